@@ -1,0 +1,83 @@
+# The plug-in: one shared-code library (processor, controller map, editor and
+# the JUCE modules) that the format wrappers and the tests link.
+find_package(JUCE CONFIG REQUIRED)
+
+set(STARLYRE_LV2_URI "https://kivinstruments.example/plugins/starlyre")
+
+juce_add_plugin(Starlyre
+    PRODUCT_NAME "Starlyre"
+    COMPANY_NAME "Kiv Instruments"
+    COMPANY_WEBSITE "https://kivinstruments.example"
+    BUNDLE_ID "com.kivinstruments.starlyre"
+    VERSION 1.1.0
+    PLUGIN_MANUFACTURER_CODE Kivi
+    PLUGIN_CODE Stly
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    NEEDS_WEB_BROWSER FALSE
+    NEEDS_CURL FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument Synth
+    LV2URI "${STARLYRE_LV2_URI}"
+    FORMATS VST3 LV2 Standalone)
+
+set(STARLYRE_SOURCE_DIR ${CMAKE_SOURCE_DIR}/source)
+include(${STARLYRE_SOURCE_DIR}/processor/sources.cmake)
+include(${STARLYRE_SOURCE_DIR}/instruments/sources.cmake)
+include(${STARLYRE_SOURCE_DIR}/editor/sources.cmake)
+
+target_sources(Starlyre PRIVATE
+    ${STARLYRE_PROCESSOR_SOURCES}
+    ${STARLYRE_INSTRUMENTS_SOURCES}
+    ${STARLYRE_EDITOR_SOURCES})
+
+target_include_directories(Starlyre PUBLIC ${STARLYRE_SOURCE_DIR})
+
+set(STARLYRE_JUCE_DEFINITIONS
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # Debian's JUCE replaces LV2URI with the bare product name; hosts need a URI.
+    JucePlugin_LV2URI="${STARLYRE_LV2_URI}")
+
+target_compile_definitions(Starlyre PUBLIC ${STARLYRE_JUCE_DEFINITIONS})
+
+target_link_libraries(Starlyre
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+        juce::juce_data_structures
+    PUBLIC
+        starlyre_engine
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Tests link the shared code directly: give them its JUCE include paths and
+# definitions without compiling the JUCE modules a second time.
+function(starlyre_link_plugin_code target)
+    target_link_libraries(${target} PRIVATE Starlyre)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:Starlyre,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Starlyre,COMPILE_DEFINITIONS>)
+endfunction()
+
+# Tests that construct the processor run with a scratch home folder: the controller map
+# reads and writes its default profile under the user's application-data folder.
+function(starlyre_discover_tests target)
+    set(home "${CMAKE_BINARY_DIR}/test-home")
+    file(MAKE_DIRECTORY "${home}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "HOME=${home}")
+endfunction()

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "engine/DspMath.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace starlyre
+{
+/** Sound controls handed to every render call; the Synth validates each field. */
+struct SoundSettings
+{
+    std::int32_t voice = 0;
+    float tone = 0.5f;
+    float sustain = 1.4f;
+    float chordLevel = 0.3f;
+    float harpLevel = 0.65f;
+    float drumLevel = 0.35f;
+    float bassLevel = 0.32f;
+    float space = 0.15f;
+    float volume = -12.0f;
+};
+
+struct ControlTargets;
+
+/** The whole sound engine. Only prepare() allocates. */
+class Synth
+{
+public:
+    Synth() = default;
+
+    void prepare (double sampleRate, int blockSize);
+    void allOff (bool hard);
+    void setChord (const std::array<int, 4>& notes, int count, bool on);
+    void bass (int note, float velocity);
+    void harp (int note, float velocity);
+    void drum (int instrument, float velocity);
+    void render (float* left, float* right, int start, int count, const SoundSettings& settings);
+
+    struct HarpVoice
+    {
+        bool active = false;
+        bool released = false;
+        std::uint64_t age = 0;
+        double increment = 0.01;
+        double phase = 0.0;
+        double partialPhase = 0.0;
+        float level = 1.0f;
+        float brightness = 1.0f;
+        float gain = 0.0f;
+        float panLeft = 0.7071f;
+        float panRight = 0.7071f;
+        std::array<float, 2> lastOut {};
+        std::array<float, 2> declick {};
+    };
+
+    struct DrumVoice
+    {
+        bool active = false;
+        bool released = false;
+        std::int32_t instrument = 0;
+        std::uint64_t age = 0;
+        double phase1 = 0.0;
+        double phase2 = 0.0;
+        double phase3 = 0.0;
+        float level = 1.0f;
+        float gain = 0.0f;
+        float sweep = 1.0f;
+        float click = 1.0f;
+        float noiseLow = 0.0f;
+        float noiseBand = 0.0f;
+        float lastOut = 0.0f;
+        float declick = 0.0f;
+    };
+
+private:
+    struct ChordVoice
+    {
+        bool gate = false;
+        std::int32_t note = -1;
+        double increment = 0.01;
+        double targetIncrement = 0.01;
+        double phase = 0.0;
+        double detunedPhase = 0.0;
+        float level = 0.0f;
+    };
+
+    struct BassVoice
+    {
+        bool active = false;
+        bool released = false;
+        std::uint64_t age = 0;
+        double increment = 0.01;
+        double phase = 0.0;
+        float level = 0.0f;
+        float gain = 0.0f;
+        float bend = 1.0f;
+        float lastOut = 0.0f;
+        float declick = 0.0f;
+    };
+
+    struct DelayLine
+    {
+        std::vector<float> buffer;
+        std::uint64_t position = 0;
+    };
+
+    /** Per-sample values shared by every voice over one stretch of at most chunkSize samples. */
+    static constexpr int chunkSize = 64;
+    struct Chunk
+    {
+        alignas (32) std::array<float, chunkSize> tone;
+        alignas (32) std::array<float, chunkSize> harpLevel;
+        alignas (32) std::array<float, chunkSize> chordLevel;
+        alignas (32) std::array<float, chunkSize> drumLevel;
+        alignas (32) std::array<float, chunkSize> bassLevel;
+        alignas (32) std::array<float, chunkSize> space;
+        alignas (32) std::array<float, chunkSize> master;
+        alignas (32) std::array<float, chunkSize> crossfade;
+        alignas (32) std::array<float, chunkSize> left;
+        alignas (32) std::array<float, chunkSize> right;
+        bool crossfading;
+    };
+
+    float sineAt (double phase) const noexcept { return dsp::sineAtNonNegative (sineTable.data(), phase); }
+    float percussionSample (DrumVoice& voice) noexcept;
+    void advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept;
+    void renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float sustainMul) const noexcept;
+    void renderChordVoice (int index, Chunk& chunk, int count) noexcept;
+    void renderBassVoice (BassVoice& voice, Chunk& chunk, int count) noexcept;
+    void renderDrumVoices (Chunk& chunk, int count) noexcept;
+    void mixOut (const Chunk& chunk, int count, float* left, float* right, int offset) noexcept;
+
+    std::array<HarpVoice, 40> harpVoices {};
+    std::array<ChordVoice, 4> chordVoices {};
+    std::array<BassVoice, 4> bassVoices {};
+    std::array<DrumVoice, 16> drumVoices {};
+    std::array<float, 4097> sineTable {};
+    std::array<float, 4096> sineStep {}; // sineTable[i + 1] - sineTable[i], for the vectorised harp
+    alignas (8) std::array<float, 8192> sinePairs {}; // the two above interleaved, for gathered reads
+    std::array<DelayLine, 6> combs;
+    std::array<DelayLine, 2> allpasses;
+    std::array<float, 6> combDamp {};
+    std::array<float, 6> combFeedback {};
+    std::array<float, 8> drumDecay {};
+    std::array<float, 8> noiseHighpassCoef {};
+    std::array<float, 8> noiseLowpassCoef {};
+    double sampleRate = 48000.0;
+    double inverseSampleRate = 1.0 / 48000.0;
+
+    float smoothTone = 0.5f;
+    float smoothHarpLevel = 0.65f;
+    float smoothChordLevel = 0.3f;
+    float smoothDrumLevel = 0.35f;
+    float smoothBassLevel = 0.32f;
+    float smoothSpace = 0.15f;
+    float smoothMaster = 0.25118864f;
+
+    float smoothCoef = 0.0f;
+    float chordAttackCoef = 0.0f;
+    float chordReleaseMul = 0.0f;
+    float glideCoef = 0.0f;
+    float brightnessMul = 0.0f;
+    float bassDecayMul = 0.0f;
+    float shortReleaseMul = 0.0f;
+    float harpReleaseMul = 0.0f;
+    float declickMul = 0.0f;
+    float bassBendMul = 0.0f;
+    float drumSweepMul = 0.0f;
+    float drumClickMul = 0.0f;
+    float dcPole = 0.0f;
+
+    std::array<float, 2> dcOut {};
+    std::array<float, 2> dcIn {};
+    float ambienceInputLow = 0.0f;
+
+    std::int32_t voiceType = 0;
+    std::int32_t previousVoiceType = 0;
+    float voiceCrossfade = 1.0f;
+
+    // Derived in prepare for the percussion voices.
+    double drumPitchStep = 1.0 / 48000.0;
+    std::array<std::uint64_t, 2> clapBurstAges {};
+    bool wideHarpMix = false; // the processor runs the AVX2 harp mixer
+    // Magnitudes above which a decaying value cannot reach the flush limit within one chunk.
+    float brightnessFlushZone = 1.0f;
+    float declickFlushZone = 1.0f;
+    float clickFlushZone = 1.0f;
+    // Percussion decay over a whole chunk.
+    std::array<float, 8> drumDecayChunkMul {};
+    float shortReleaseChunkMul = 0.0f;
+
+    std::uint32_t noiseState = 0x53746172u;
+    bool prepared = false;
+    bool smoothingPrimed = false;
+
+    friend struct SynthProbe;
+};
+} // namespace starlyre

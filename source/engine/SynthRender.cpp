@@ -1,0 +1,156 @@
+#include "engine/ControlTargets.h"
+#include "engine/Synth.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace starlyre
+{
+namespace
+{
+void smoothToward (float& value, float target, float coef) noexcept
+{
+    value = dsp::flushTiny (value + (target - value) * coef);
+}
+} // namespace
+
+void Synth::render (float* left, float* right, int start, int count, const SoundSettings& settings)
+{
+    if (count < 1 || start < 0 || left == nullptr || right == nullptr || ! prepared)
+        return;
+    if (count > std::numeric_limits<int>::max() - start)
+        return;
+
+    const auto targets = ControlTargets::from (settings, sampleRate);
+    if (! smoothingPrimed)
+    {
+        smoothTone = targets.tone;
+        smoothHarpLevel = targets.harpLevel;
+        smoothChordLevel = targets.chordLevel;
+        smoothDrumLevel = targets.drumLevel;
+        smoothBassLevel = targets.bassLevel;
+        smoothSpace = targets.space;
+        smoothMaster = targets.master;
+        voiceType = previousVoiceType = targets.voice;
+        voiceCrossfade = 1.0f;
+        smoothingPrimed = true;
+    }
+    else if (targets.voice != voiceType)
+    {
+        previousVoiceType = voiceType;
+        voiceType = targets.voice;
+        voiceCrossfade = 0.0f;
+    }
+
+    // Voices run one at a time over short stretches, which keeps their state in registers;
+    // every sample still sums the voices in the same order.
+    Chunk chunk;
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min (count - done, chunkSize);
+        advanceControls (targets, chunk, n);
+
+        for (auto& voice : harpVoices)
+            if (voice.active)
+                renderHarpVoice (voice, chunk, n, targets.sustainMul);
+        for (int k = 0; k < (int) chordVoices.size(); ++k)
+            renderChordVoice (k, chunk, n);
+        for (auto& voice : bassVoices)
+            if (voice.active)
+                renderBassVoice (voice, chunk, n);
+        renderDrumVoices (chunk, n);
+
+        mixOut (chunk, n, left, right, start + done);
+        done += n;
+    }
+}
+
+void Synth::advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept
+{
+    const auto crossfadeStep = inverseSampleRate / 0.02;
+    for (int i = 0; i < count; ++i)
+    {
+        smoothToward (smoothTone, targets.tone, smoothCoef);
+        smoothToward (smoothHarpLevel, targets.harpLevel, smoothCoef);
+        smoothToward (smoothChordLevel, targets.chordLevel, smoothCoef);
+        smoothToward (smoothDrumLevel, targets.drumLevel, smoothCoef);
+        smoothToward (smoothBassLevel, targets.bassLevel, smoothCoef);
+        smoothToward (smoothSpace, targets.space, smoothCoef);
+        smoothToward (smoothMaster, targets.master, smoothCoef);
+        voiceCrossfade = (float) std::min ((double) voiceCrossfade + crossfadeStep, 1.0);
+
+        const auto k = (size_t) i;
+        chunk.tone[k] = smoothTone;
+        chunk.harpLevel[k] = smoothHarpLevel;
+        chunk.chordLevel[k] = smoothChordLevel;
+        chunk.drumLevel[k] = smoothDrumLevel;
+        chunk.bassLevel[k] = smoothBassLevel;
+        chunk.space[k] = smoothSpace;
+        chunk.master[k] = smoothMaster;
+        chunk.crossfade[k] = voiceCrossfade;
+    }
+    // Padding past the stretch stays silent and finite for the vectorised harp loop.
+    for (auto* values : { &chunk.tone, &chunk.harpLevel, &chunk.crossfade })
+        std::fill (values->begin() + count, values->end(), 0.0f);
+    chunk.left.fill (0.0f);
+    chunk.right.fill (0.0f);
+    chunk.crossfading = chunk.crossfade[0] < 1.0f;
+}
+
+void Synth::mixOut (const Chunk& chunk, int count, float* left, float* right, int offset) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = (size_t) i;
+        const float dryLeft = chunk.left[k];
+        const float dryRight = chunk.right[k];
+
+        // Ambience send: a gentle high-pass, then six damped combs and two allpasses.
+        const float mono = (dryLeft + dryRight) * 0.5f;
+        ambienceInputLow = dsp::flushTiny (ambienceInputLow + (mono - ambienceInputLow) * 0.008f);
+        const float a = mono - ambienceInputLow;
+
+        std::array<float, 6> y;
+        for (size_t c = 0; c < combs.size(); ++c)
+        {
+            auto& line = combs[c];
+            float& slot = line.buffer[(size_t) line.position];
+            y[c] = slot;
+            combDamp[c] = dsp::flushTiny (combDamp[c] + 0.32f * (y[c] - combDamp[c]));
+            slot = dsp::flushTiny (0.31f * a + combFeedback[c] * combDamp[c]);
+            if (++line.position == line.buffer.size())
+                line.position = 0;
+        }
+
+        const std::array<float, 2> sums { y[0] + y[2] + y[4], y[1] + y[3] + y[5] };
+        const std::array<float, 2> dry { dryLeft, dryRight };
+        std::array<float, 2> out;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto& line = allpasses[c];
+            float& slot = line.buffer[(size_t) line.position];
+            const float u = slot - 0.53f * sums[c];
+            slot = dsp::flushTiny (sums[c] + 0.53f * u);
+            if (++line.position == line.buffer.size())
+                line.position = 0;
+
+            const float wet = dry[c] + 0.34f * chunk.space[k] * u;
+            dcOut[c] = dsp::flushTiny (dcPole * dcOut[c] + (wet - dcIn[c]));
+            dcIn[c] = wet;
+            out[c] = dsp::softClip (dcOut[c] * chunk.master[k]);
+        }
+
+        // Written sample by sample, left first, so even overlapping buffers get a defined result.
+        const int at = offset + i;
+        if (left == right)
+        {
+            left[at] += (out[0] + out[1]) * 0.5f;
+        }
+        else
+        {
+            left[at] += out[0];
+            right[at] += out[1];
+        }
+    }
+}
+} // namespace starlyre

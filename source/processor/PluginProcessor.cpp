@@ -1,0 +1,359 @@
+#include "processor/PluginProcessor.h"
+
+#include "engine/Chords.h"
+#include "processor/Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+StarlyreProcessor::StarlyreProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Stereo", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "StarlyreState", createParameters()),
+      controllerMap ("Starlyre", true, juce::File())
+{
+    for (size_t i = 0; i < rawValues.size(); ++i)
+    {
+        rawValues[i] = parameters.getRawParameterValue (starlyre::parameters::ids[i]);
+        parameterPointers[i] = parameters.getParameter (starlyre::parameters::ids[i]);
+        jassert (rawValues[i] != nullptr && parameterPointers[i] != nullptr);
+    }
+
+    legacyApplied.store (isOn ("midiEnabled") ? 1 : 0);
+    controllerMap.loadDefaultProfile();
+}
+
+StarlyreProcessor::~StarlyreProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout StarlyreProcessor::createParameters()
+{
+    return starlyre::parameters::createLayout();
+}
+
+//==============================================================================
+const juce::String StarlyreProcessor::getName() const { return "Starlyre"; }
+double StarlyreProcessor::getTailLengthSeconds() const { return 8.0; }
+bool StarlyreProcessor::acceptsMidi() const { return true; }
+bool StarlyreProcessor::producesMidi() const { return false; }
+bool StarlyreProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* StarlyreProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool StarlyreProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannelSet().isDisabled()
+           && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+float StarlyreProcessor::value (const char* id) const noexcept
+{
+    const int index = starlyre::parameters::indexOf (id);
+    return index < 0 ? 0.0f : rawValues[(size_t) index]->load();
+}
+
+void StarlyreProcessor::set (const char* id, float newValue, bool gesture)
+{
+    const int index = starlyre::parameters::indexOf (id);
+    if (index < 0)
+        return;
+
+    auto* parameter = parameterPointers[(size_t) index];
+    const float normalised = parameter->convertTo0to1 (newValue);
+    if (parameter->getValue() == normalised)
+        return;
+
+    if (gesture)
+        parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    if (gesture)
+        parameter->endChangeGesture();
+}
+
+//==============================================================================
+void StarlyreProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    synth.prepare (newSampleRate, maximumBlockSize);
+    reset();
+    controllerMap.clearInputState();
+    seenRhythmOn = false;
+    hostWasPlaying = false;
+    seenHold = isOn ("hold");
+    seenAutoBass = isOn ("autoBass");
+    seenRoot = integerValue ("root");
+    seenQuality = integerValue ("quality");
+    seenRhythm = integerValue ("rhythm");
+}
+
+void StarlyreProcessor::reset()
+{
+    synth.allOff (true);
+    controllerMap.releaseHeldInputs();
+    noteStamp.fill (0);
+    noteDownCount.fill (0);
+    noteVelocity.fill (0.0f);
+    sustainDown.fill (false);
+    strumControlSource = -1;
+    pressCounter = 0;
+    heldNote = -1;
+    heldChannel = 1;
+    padChord = -1;
+    chordSounding = false;
+    nextRhythmTick = -1.0;
+    nextSweepSample = -1;
+    highlightUntil = -1;
+    chordGateUntil = -1;
+    strumControlPosition = -1;
+    rhythmStep = 0;
+    activeRoot.store (-1);
+    activeString.store (-1);
+    activeStep.store (-1);
+    chordRoot = integerValue ("root");
+    chordQuality = integerValue ("quality");
+    activeQuality.store (chordQuality);
+}
+
+void StarlyreProcessor::releaseResources() { synth.allOff (true); }
+
+void StarlyreProcessor::updateSound()
+{
+    sound.voice = integerValue ("voice");
+    sound.tone = value ("tone");
+    sound.sustain = value ("sustain");
+    sound.chordLevel = value ("chordLevel");
+    sound.harpLevel = value ("harpLevel");
+    sound.drumLevel = value ("drumLevel");
+    sound.bassLevel = value ("bassLevel");
+    sound.space = value ("space");
+    sound.volume = value ("volume");
+}
+
+//==============================================================================
+void StarlyreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    if (buffer.getNumChannels() < 2)
+    {
+        midiMessages.clear();
+        return;
+    }
+
+    followTransport();
+
+    if (resetRequested.exchange (false))
+    {
+        reset();
+        seenRhythmOn = false; // a running rhythm restarts from its first step below
+    }
+
+    const bool allOff = allOffRequested.exchange (false);
+    const bool overflowed = uiOverflowed.exchange (false);
+    const bool stopAll = allOff || overflowed;
+    if (stopAll)
+    {
+        reset();
+        set ("rhythmOn", 0.0f, false);
+        midiMessages.clear();
+    }
+
+    syncLegacyControllers();
+    controllerMap.refreshSnapshot();
+
+    applySwitchChanges();
+    updateSound();
+    handleQueuedUiEvents (stopAll);
+    renderWithMidi (buffer, midiMessages);
+    midiMessages.clear();
+
+    const int length = buffer.getNumSamples();
+    outputPeak.store (length > 0 ? std::max (buffer.getMagnitude (0, 0, length), buffer.getMagnitude (1, 0, length))
+                                 : 0.0f);
+}
+
+void StarlyreProcessor::followTransport()
+{
+    tempo = value ("tempo");
+    bool hostPlaying = false;
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            if (isOn ("sync"))
+                if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))
+                    tempo = juce::jlimit (30.0, 300.0, *bpm);
+
+            hostPlaying = position->getIsPlaying();
+        }
+    }
+
+    if (hostPlaying)
+    {
+        hostStarted = ! hostWasPlaying;
+        hostWasPlaying = true;
+    }
+    else
+    {
+        if (hostWasPlaying)
+            reset(); // the host has stopped
+        hostWasPlaying = false;
+        hostStarted = false;
+    }
+}
+
+void StarlyreProcessor::applySwitchChanges()
+{
+    const bool hold = isOn ("hold");
+    if (seenHold && ! hold)
+        applyHoldRelease();
+    seenHold = hold;
+
+    const int root = integerValue ("root");
+    const int quality = integerValue ("quality");
+    if (root != seenRoot || quality != seenQuality)
+    {
+        chordRoot = root;
+        chordQuality = quality;
+        activeQuality.store (quality);
+        if (chordSounding)
+            chordOn (root, quality, chordVelocity);
+        seenRoot = chordRoot;
+        seenQuality = chordQuality;
+    }
+
+    const bool rhythmOn = isOn ("rhythmOn");
+    const int pattern = integerValue ("rhythm");
+    const bool autoBass = isOn ("autoBass");
+
+    if (seenAutoBass && ! autoBass && chordSounding)
+        restoreSustainedChord();
+    seenAutoBass = autoBass;
+
+    if (rhythmOn)
+    {
+        if (! (seenRhythmOn && ! hostStarted && seenRhythm == pattern))
+            startRhythm();
+    }
+    else
+    {
+        nextRhythmTick = -1.0;
+        activeStep.store (-1);
+        if (seenRhythmOn && chordSounding)
+            restoreSustainedChord();
+    }
+
+    seenRhythmOn = rhythmOn;
+    seenRhythm = pattern;
+}
+
+void StarlyreProcessor::handleQueuedUiEvents (bool discard)
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    uiFifo.prepareToRead (uiFifo.getNumReady(), start1, size1, start2, size2);
+
+    if (! discard)
+    {
+        for (int i = 0; i < size1; ++i)
+            handleUi (uiEvents[(size_t) (start1 + i)]);
+        for (int i = 0; i < size2; ++i)
+            handleUi (uiEvents[(size_t) (start2 + i)]);
+    }
+
+    uiFifo.finishedRead (size1 + size2);
+}
+
+void StarlyreProcessor::renderWithMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    buffer.setNotClear();
+
+    const int length = buffer.getNumSamples();
+    int position = 0;
+
+    for (const auto metadata : midiMessages)
+    {
+        const int time = juce::jlimit (position, length, metadata.samplePosition);
+        advance (left, right, position, time - position);
+
+        // Longer (system exclusive) messages would need heap storage and can never select
+        // a chord or match a binding, so they are passed over on the audio thread.
+        if (metadata.numBytes > 0 && metadata.numBytes <= 8)
+            midi (juce::MidiMessage (metadata.data, metadata.numBytes, (double) metadata.samplePosition));
+
+        position = time;
+    }
+
+    advance (left, right, position, length - position);
+}
+
+//==============================================================================
+void StarlyreProcessor::advance (float* left, float* right, int start, int count)
+{
+    int done = 0;
+    while (done < count)
+    {
+        if (nextRhythmTick >= 0.0 && nextRhythmTick <= (double) sampleClock + 0.5)
+            tickRhythm();
+
+        if (nextSweepSample >= 0 && nextSweepSample <= sampleClock)
+            pluckSweepString();
+
+        if (chordGateUntil >= 0 && chordGateUntil <= sampleClock)
+        {
+            synth.setChord ({}, 0, false);
+            chordGateUntil = -1;
+        }
+
+        if (highlightUntil >= 0 && highlightUntil <= sampleClock)
+        {
+            activeString.store (-1);
+            highlightUntil = -1;
+        }
+
+        std::int64_t slice = count - done;
+        const auto limitTo = [&] (std::int64_t due)
+        {
+            if (due >= 0)
+                slice = std::min (slice, std::max (due - sampleClock, (std::int64_t) 1));
+        };
+
+        if (nextRhythmTick >= 0.0)
+            limitTo ((std::int64_t) std::round (nextRhythmTick));
+        limitTo (nextSweepSample);
+        limitTo (chordGateUntil);
+        limitTo (highlightUntil);
+
+        synth.render (left, right, start + done, (int) slice, sound);
+        sampleClock += slice;
+        done += (int) slice;
+    }
+}
+
+void StarlyreProcessor::pluckSweepString()
+{
+    strum (sweepString, chordVelocity);
+
+    sweepString += sweepDirection;
+    nextSweepSample = (sweepString >= 0 && sweepString <= 12)
+                          ? sampleClock + (std::int64_t) std::floor (sampleRate * 0.026)
+                          : -1;
+}
+
+std::array<int, 4> StarlyreProcessor::currentChordTones() const noexcept
+{
+    return starlyre::voiceChord (chordRoot, chordQuality);
+}
+
+int StarlyreProcessor::stringNoteFor (int string) const noexcept
+{
+    return starlyre::stringNote (currentChordTones(), string, integerValue ("octave"));
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new StarlyreProcessor(); }

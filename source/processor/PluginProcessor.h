@@ -1,0 +1,176 @@
+#pragma once
+
+#include "engine/Synth.h"
+#include "instruments/ControllerMap.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+/** The instrument: parameters, the real-time block loop with its sample-accurate scheduler,
+    performance actions, MIDI input, the rhythm machine, presets and state. */
+class StarlyreProcessor : public juce::AudioProcessor
+{
+public:
+    /** A performance request from the editor, carried to the audio thread by the UI queue. */
+    struct UiEvent
+    {
+        enum Type : std::int32_t
+        {
+            ChordPress = 0,
+            ChordRelease = 1,
+            Strum = 2,
+            Sweep = 3
+        };
+
+        std::int32_t type = ChordPress;
+        std::int32_t first = 0;
+        std::int32_t second = 0;
+        float velocity = 0.8f;
+        std::int32_t generation = 0;
+    };
+
+    static constexpr int uiQueueCapacity = 256;
+    static constexpr int keyCount = 16 * 128;
+
+    StarlyreProcessor();
+    ~StarlyreProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameters();
+
+    /** Current denormalised value of a parameter; 0 for an unknown ID. Any thread. */
+    float value (const char* id) const noexcept;
+
+    /** Writes a parameter so that the host is told; a value it already has notifies nobody. */
+    void set (const char* id, float newValue, bool gesture);
+
+    // Message-thread requests, carried to the audio thread by the UI queue.
+    void requestChord (int root, int type, bool pressed);
+    void requestStrum (int string, float velocity);
+    void requestSweep (bool up);
+    void requestAllOff() noexcept { allOffRequested.store (true); }
+
+    void loadPreset (int index);
+    juce::String getChordDescription() const;
+
+    juce::AudioProcessorValueTreeState parameters;
+    instruments::ControllerMap controllerMap;
+
+    // Published for the editor.
+    std::atomic<std::int32_t> activeRoot { -1 };
+    std::atomic<std::int32_t> activeQuality { 0 };
+    std::atomic<std::int32_t> activeString { -1 };
+    std::atomic<std::int32_t> activeStep { -1 };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<std::int32_t> currentProgram { 0 };
+
+private:
+    // Audio-thread performance actions.
+    void handleUi (const UiEvent& event);
+    void chordOn (int root, int type, float velocity);
+    void chordOff();
+    void resumeHeld();
+    void strum (int string, float velocity);
+    void sweep (bool up);
+    void applyHoldRelease();
+    void soundChord (bool on);
+    void restoreSustainedChord();
+
+    // Audio-thread MIDI input and rhythm.
+    void midi (const juce::MidiMessage& message);
+    bool handleController (const juce::MidiMessage& message);
+    void syncLegacyControllers();
+    void handleControllerKnob (int knob, int rawValue);
+    void handleStrumControl (const juce::MidiMessage& message, int controlValue);
+    void tickRhythm();
+    void startRhythm() noexcept;
+
+    // Block loop helpers.
+    void followTransport();
+    void applySwitchChanges();
+    void handleQueuedUiEvents (bool discard);
+    void renderWithMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
+    void advance (float* left, float* right, int start, int count);
+    void pluckSweepString();
+    void updateSound();
+    void queueUiEvent (const UiEvent& event);
+
+    bool isOn (const char* id) const noexcept { return value (id) > 0.5f; }
+    int integerValue (const char* id) const noexcept { return (int) value (id); }
+    std::array<int, 4> currentChordTones() const noexcept;
+    int stringNoteFor (int string) const noexcept;
+    static int keyIndex (int channel, int key) noexcept { return (channel - 1) * 128 + key; }
+
+    std::atomic<std::int32_t> legacyApplied { 0 };
+    std::int32_t strumControlSource = -1;
+    std::array<std::atomic<float>*, 20> rawValues {};
+    std::array<juce::RangedAudioParameter*, 20> parameterPointers {};
+
+    starlyre::Synth synth;
+    starlyre::SoundSettings sound;
+
+    juce::AbstractFifo uiFifo { uiQueueCapacity };
+    std::array<UiEvent, uiQueueCapacity> uiEvents {};
+    std::atomic<bool> allOffRequested { false };
+    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> uiOverflowed { false };
+    std::atomic<std::int32_t> uiGeneration { 0 };
+
+    std::array<std::int32_t, keyCount> noteStamp {};
+    std::array<std::uint16_t, keyCount> noteDownCount {};
+    std::array<float, keyCount> noteVelocity {};
+    std::array<bool, 16> sustainDown {};
+    std::int32_t pressCounter = 0;
+    std::int32_t heldNote = -1;
+    std::int32_t heldChannel = 1;
+    std::int32_t padChord = -1;
+    std::int32_t chordRoot = 0;
+    std::int32_t chordQuality = 0;
+    std::int32_t seenRoot = 0;
+    std::int32_t seenQuality = 0;
+    std::int32_t strumControlPosition = -1;
+    std::int32_t seenRhythm = 0;
+    std::int32_t rhythmStep = 0;
+    std::int32_t sweepString = 0;
+    std::int32_t sweepDirection = 1;
+    bool chordSounding = false;
+    bool seenHold = true;
+    bool seenRhythmOn = false;
+    bool hostWasPlaying = false;
+    bool hostStarted = false;
+    bool seenAutoBass = true;
+    float chordVelocity = 0.8f;
+    double sampleRate = 44100.0;
+    double tempo = 110.0;
+    double nextRhythmTick = -1.0;
+    std::int64_t sampleClock = 0;
+    std::int64_t nextSweepSample = -1;
+    std::int64_t highlightUntil = -1;
+    std::int64_t chordGateUntil = -1;
+
+    friend struct ProcessorProbe;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StarlyreProcessor)
+};

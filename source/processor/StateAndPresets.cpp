@@ -1,0 +1,134 @@
+// Factory presets, the host state blob and the chord description.
+#include "processor/PluginProcessor.h"
+
+#include "engine/Chords.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+struct Preset
+{
+    const char* name;
+    std::int32_t voice, rhythm, quality;
+    float tone, sustain, space;
+};
+
+const std::array<Preset, 6> presets { {
+    { "01  Ivory Sunday", 0, 0, 0, 0.52f, 1.4f, 0.13f },
+    { "02  Velvet Radio", 1, 2, 1, 0.34f, 2.3f, 0.22f },
+    { "03  Pocket Waltz", 0, 1, 0, 0.48f, 0.9f, 0.12f },
+    { "04  Moonlight Glass", 2, 5, 3, 0.6f, 2.8f, 0.32f },
+    { "05  Front Porch", 0, 4, 2, 0.68f, 0.55f, 0.06f },
+    { "06  Late Night Latin", 1, 3, 4, 0.43f, 1.8f, 0.19f },
+} };
+
+const juce::Identifier controllerMapTag { "ControllerMap" };
+
+int clampProgram (int index) noexcept { return juce::jlimit (0, (int) presets.size() - 1, index); }
+
+/** The saved program index; anything that is not a number counts as 0, huge values clamp. */
+int programProperty (const juce::ValueTree& tree)
+{
+    const double stored = tree.getProperty ("preset", 0);
+    if (! std::isfinite (stored))
+        return 0;
+    return (int) juce::jlimit (-1.0, 6.0, stored);
+}
+} // namespace
+
+int StarlyreProcessor::getNumPrograms() { return (int) presets.size(); }
+int StarlyreProcessor::getCurrentProgram() { return currentProgram.load(); }
+void StarlyreProcessor::setCurrentProgram (int index) { loadPreset (index); }
+const juce::String StarlyreProcessor::getProgramName (int index) { return presets[(size_t) clampProgram (index)].name; }
+void StarlyreProcessor::changeProgramName (int, const juce::String&) {}
+
+void StarlyreProcessor::loadPreset (int index)
+{
+    uiGeneration.fetch_add (1);
+    index = clampProgram (index);
+    const auto& preset = presets[(size_t) index];
+
+    set ("voice", (float) preset.voice, true);
+    set ("rhythm", (float) preset.rhythm, true);
+    set ("quality", (float) preset.quality, true);
+    set ("tone", preset.tone, true);
+    set ("sustain", preset.sustain, true);
+    set ("space", preset.space, true);
+    set ("chordLevel", 0.3f, true);
+    set ("harpLevel", 0.65f, true);
+    set ("drumLevel", 0.35f, true);
+    set ("bassLevel", 0.32f, true);
+    set ("rhythmOn", 0.0f, true);
+
+    currentProgram.store (index);
+    resetRequested.store (true);
+}
+
+void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    syncLegacyControllers();
+    auto state = parameters.copyState();
+    state.setProperty ("preset", currentProgram.load(), nullptr);
+    state.removeChild (state.getChildWithName (controllerMapTag), nullptr);
+    state.appendChild (controllerMap.state(), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    const auto mapRecord = tree.getChildWithName (controllerMapTag);
+
+    if (! mapRecord.isValid())
+    {
+        // Saved before controller maps existed: those sessions played with the legacy
+        // mapping on unless they said otherwise.
+        bool saysMidiEnabled = false;
+        for (const auto& child : tree)
+            saysMidiEnabled = saysMidiEnabled || child.getProperty ("id").toString() == "midiEnabled";
+
+        if (! saysMidiEnabled)
+        {
+            juce::ValueTree legacySwitch ("PARAM");
+            legacySwitch.setProperty ("id", "midiEnabled", nullptr);
+            legacySwitch.setProperty ("value", 1, nullptr);
+            tree.appendChild (legacySwitch, nullptr);
+        }
+    }
+
+    uiGeneration.fetch_add (1);
+    currentProgram.store (clampProgram (programProperty (tree)));
+    parameters.replaceState (tree);
+
+    if (mapRecord.isValid())
+    {
+        if (controllerMap.restoreState (mapRecord).failed())
+            controllerMap.selectGeneric();
+        legacyApplied.store (isOn ("midiEnabled") ? 1 : 0);
+    }
+    else
+    {
+        legacyApplied.store (-1);
+        syncLegacyControllers();
+    }
+
+    resetRequested.store (true);
+}
+
+juce::String StarlyreProcessor::getChordDescription() const
+{
+    const int root = activeRoot.load();
+    if (root < 0)
+        return "Choose a chord";
+
+    const int quality = juce::jlimit (0, 6, activeQuality.load());
+    return juce::String (starlyre::rootNames[std::min (root, 11)]) + starlyre::qualitySuffixes[quality];
+}

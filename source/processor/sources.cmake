@@ -1,0 +1,9 @@
+set(STARLYRE_PROCESSOR_SOURCES
+    ${STARLYRE_SOURCE_DIR}/processor/Parameters.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/PluginProcessor.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/PerformanceActions.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/MidiInput.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/RhythmMachine.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/RhythmPatterns.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/StateAndPresets.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/ControllerDispatch.cpp)

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+/** Reads the processor's audio-thread state that no public surface shows. */
+struct ProcessorProbe
+{
+    static std::int64_t sampleClock (const StarlyreProcessor& p) { return p.sampleClock; }
+    static double tempo (const StarlyreProcessor& p) { return p.tempo; }
+    static bool chordSounding (const StarlyreProcessor& p) { return p.chordSounding; }
+    static int heldNote (const StarlyreProcessor& p) { return p.heldNote; }
+    static int heldChannel (const StarlyreProcessor& p) { return p.heldChannel; }
+    static int chordRoot (const StarlyreProcessor& p) { return p.chordRoot; }
+    static int chordQuality (const StarlyreProcessor& p) { return p.chordQuality; }
+    static float chordVelocity (const StarlyreProcessor& p) { return p.chordVelocity; }
+    static double nextRhythmTick (const StarlyreProcessor& p) { return p.nextRhythmTick; }
+    static std::int64_t chordGateUntil (const StarlyreProcessor& p) { return p.chordGateUntil; }
+    static int queued (const StarlyreProcessor& p) { return p.uiFifo.getNumReady(); }
+    static int pressCounter (const StarlyreProcessor& p) { return p.pressCounter; }
+    static void setPressCounter (StarlyreProcessor& p, int value) { p.pressCounter = value; }
+};
+
+/** A host play head whose position the test sets. */
+struct FakePlayHead : juce::AudioPlayHead
+{
+    std::optional<double> bpm;
+    bool playing = false;
+    bool hasPosition = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+        PositionInfo info;
+        if (bpm.has_value())
+            info.setBpm (*bpm);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+/** A prepared processor with helpers to run blocks and send MIDI at sample positions. */
+class Harness
+{
+public:
+    explicit Harness (double rate = 48000.0, int maxBlock = 512) : sampleRate (rate), maximumBlock (maxBlock)
+    {
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (rate, maxBlock);
+    }
+
+    /** Runs one block of n samples with the given MIDI events (sample position, message). */
+    juce::AudioBuffer<float>& block (int n, const std::vector<std::pair<int, juce::MidiMessage>>& events = {})
+    {
+        buffer.setSize (2, n, false, false, true);
+        midi.clear();
+        for (const auto& [position, message] : events)
+            midi.addEvent (message, position);
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+
+    /** Runs n samples in blocks of the given size, calling observe after each block. */
+    void run (int n, int blockSize = 64, const std::function<void()>& observe = {})
+    {
+        for (int done = 0; done < n; done += blockSize)
+        {
+            block (std::min (blockSize, n - done));
+            if (observe)
+                observe();
+        }
+    }
+
+    void note (int channel, int key, float velocity = 0.8f)
+    {
+        block (1, { { 0, juce::MidiMessage::noteOn (channel, key, velocity) } });
+    }
+
+    void noteOff (int channel, int key) { block (1, { { 0, juce::MidiMessage::noteOff (channel, key) } }); }
+
+    void controller (int channel, int number, int value)
+    {
+        block (1, { { 0, juce::MidiMessage::controllerEvent (channel, number, value) } });
+    }
+
+    /** Sets a parameter as a host would (no gesture). */
+    void setParameter (const char* id, float value) { processor.set (id, value, false); }
+
+    std::int64_t clock() const { return ProcessorProbe::sampleClock (processor); }
+
+    double sampleRate;
+    int maximumBlock;
+    FakePlayHead playHead;
+    StarlyreProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};

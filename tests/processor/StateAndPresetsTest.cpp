@@ -1,0 +1,279 @@
+// Presets as programs, and the state blob a host stores with its project.
+#include "../instruments/ControllerTestSupport.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+using Binding = instruments::ControllerMap::Binding;
+
+struct ChangeRecorder : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeRecorder (StarlyreProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+    ~ChangeRecorder() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override
+    {
+        changed.add (processor.getParameters()[index]->getName (100));
+        if (! gestureOpen[(size_t) index])
+            changesOutsideGesture.add (processor.getParameters()[index]->getName (100));
+    }
+
+    void parameterGestureChanged (int index, bool starting) override { gestureOpen[(size_t) index] = starting; }
+
+    StarlyreProcessor& processor;
+    juce::StringArray changed, changesOutsideGesture;
+    std::array<bool, 20> gestureOpen {};
+};
+
+juce::MemoryBlock saved (StarlyreProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& blob)
+{
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+
+juce::MemoryBlock blobOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    return blob;
+}
+
+void restore (StarlyreProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+std::vector<float> allValues (const StarlyreProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+} // namespace
+
+TEST (Presets, NamesAndIndicesAreClamped)
+{
+    StarlyreProcessor processor;
+    EXPECT_EQ (processor.getProgramName (-1), "01  Ivory Sunday");
+    EXPECT_EQ (processor.getProgramName (3), "04  Moonlight Glass");
+    EXPECT_EQ (processor.getProgramName (9), "06  Late Night Latin");
+    processor.setCurrentProgram (9);
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    processor.changeProgramName (5, "Renamed");
+    EXPECT_EQ (processor.getProgramName (5), "06  Late Night Latin");
+}
+
+TEST (Presets, LoadingReportsOnlyChangedParametersInsideGestures)
+{
+    StarlyreProcessor processor;
+    processor.set ("rhythmOn", 1.0f, false);
+    processor.set ("volume", -20.0f, false);
+    processor.set ("tempo", 150.0f, false);
+    ChangeRecorder recorder (processor);
+
+    processor.loadPreset (3);
+
+    EXPECT_EQ (processor.value ("voice"), 2.0f);
+    EXPECT_EQ (processor.value ("rhythm"), 5.0f);
+    EXPECT_EQ (processor.value ("quality"), 3.0f);
+    EXPECT_NEAR (processor.value ("tone"), 0.6f, 1e-6f);
+    EXPECT_NEAR (processor.value ("sustain"), 2.8f, 1e-3f);
+    EXPECT_NEAR (processor.value ("space"), 0.32f, 1e-6f);
+    EXPECT_EQ (processor.value ("rhythmOn"), 0.0f);
+    EXPECT_EQ (processor.value ("volume"), -20.0f);
+    EXPECT_EQ (processor.value ("tempo"), 150.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
+
+    // The four levels already had the preset's values: no notification for them.
+    EXPECT_EQ (recorder.changed.joinIntoString (","),
+               "Harp voice,Rhythm pattern,Chord type,Harp tone,Harp sustain seconds,Space,Rhythm on");
+    EXPECT_TRUE (recorder.changesOutsideGesture.isEmpty()) << recorder.changesOutsideGesture.joinIntoString (",");
+}
+
+TEST (Presets, LoadingStopsThePerformanceAtTheNextBlock)
+{
+    Harness h;
+    h.note (1, 62);
+    ASSERT_TRUE (ProcessorProbe::chordSounding (h.processor));
+    h.processor.loadPreset (1);
+    h.block (16);
+    EXPECT_FALSE (ProcessorProbe::chordSounding (h.processor));
+    EXPECT_EQ (h.processor.getChordDescription(), "Choose a chord");
+}
+
+TEST (HostState, SaveAndRestoreBringsBackParametersProgramAndControllerMap)
+{
+    StarlyreProcessor original;
+    original.loadPreset (4);
+    const char* changes[][2] = { { "root", "9" },       { "tone", "0.123" },  { "volume", "-7.5" },
+                                 { "autoBass", "0" },   { "hold", "0" },      { "sync", "0" },
+                                 { "tempo", "133.3" },  { "octave", "-1" },   { "rhythmOn", "1" } };
+    for (const auto& [id, text] : changes)
+        original.set (id, juce::String (text).getFloatValue(), false);
+    ASSERT_TRUE (original.controllerMap.setBinding (0, { 1, 10, 40, 0, true }).wasOk());
+    ASSERT_TRUE (original.controllerMap.setBinding (9, { 2, 3, 70, 2, false }).wasOk());
+
+    const auto blob = saved (original);
+    const auto xml = xmlOf (blob);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "StarlyreState");
+    EXPECT_EQ (xml->getIntAttribute ("preset"), 4);
+    ASSERT_EQ (xml->getNumChildElements(), 21);
+    EXPECT_EQ (xml->getChildElement (20)->getTagName(), "ControllerMap");
+
+    StarlyreProcessor copy;
+    restore (copy, blob);
+    EXPECT_EQ (allValues (copy), allValues (original));
+    EXPECT_EQ (copy.getCurrentProgram(), 4);
+    EXPECT_TRUE (copy.controllerMap.binding (0) == Binding ({ 1, 10, 40, 0, true }));
+    EXPECT_TRUE (copy.controllerMap.binding (9) == Binding ({ 2, 3, 70, 2, false }));
+
+    // Saving twice keeps a single map record.
+    restore (copy, saved (copy));
+    EXPECT_EQ (xmlOf (saved (copy))->getNumChildElements(), 21);
+}
+
+TEST (HostState, LegacyBlobsSwitchTheLegacyMappingOnUnlessTheySayOtherwise)
+{
+    struct Case
+    {
+        const char* midiEnabled; // nullptr: the blob has no entry for it
+        bool expectLegacy;
+    };
+    for (const auto& c : { Case { nullptr, true }, Case { "0", false }, Case { "1", true } })
+    {
+        SCOPED_TRACE (c.midiEnabled == nullptr ? "absent" : c.midiEnabled);
+        juce::XmlElement xml ("StarlyreState");
+        xml.setAttribute ("preset", 2);
+        auto* root = xml.createNewChildElement ("PARAM");
+        root->setAttribute ("id", "root");
+        root->setAttribute ("value", 5);
+        if (c.midiEnabled != nullptr)
+        {
+            auto* legacy = xml.createNewChildElement ("PARAM");
+            legacy->setAttribute ("id", "midiEnabled");
+            legacy->setAttribute ("value", c.midiEnabled);
+        }
+
+        Harness h;
+        ASSERT_TRUE (h.processor.controllerMap.setBinding (3, { 1, 2, 50, 0, true }).wasOk());
+        restore (h.processor, blobOf (xml));
+        h.block (16);
+
+        EXPECT_EQ (h.processor.value ("midiEnabled"), c.expectLegacy ? 1.0f : 0.0f);
+        EXPECT_EQ (h.processor.value ("root"), 5.0f);
+        EXPECT_EQ (h.processor.getCurrentProgram(), 2);
+        const auto pad = h.processor.controllerMap.binding (0);
+        EXPECT_EQ (pad.kind, c.expectLegacy ? 1 : 0);
+        if (c.expectLegacy)
+        {
+            EXPECT_EQ (pad.channel, 10);
+            EXPECT_EQ (pad.number, 36);
+        }
+        EXPECT_EQ (h.processor.controllerMap.binding (3).kind, c.expectLegacy ? 1 : 0)
+            << "the old binding never survives a legacy blob";
+    }
+}
+
+TEST (HostState, AnInvalidMapRecordRestoresParametersAndFallsBackToGeneric)
+{
+    StarlyreProcessor original;
+    original.set ("tempo", 99.0f, false);
+    ASSERT_TRUE (original.controllerMap.setBinding (2, { 2, 1, 20, 0, true }).wasOk());
+    auto xml = xmlOf (saved (original));
+    auto* map = xml->getChildByName ("ControllerMap");
+    ASSERT_NE (map, nullptr);
+    map->setAttribute ("version", "banana");
+
+    StarlyreProcessor copy;
+    ASSERT_TRUE (copy.controllerMap.setBinding (5, { 1, 1, 77, 0, true }).wasOk());
+    restore (copy, blobOf (*xml));
+    EXPECT_EQ (copy.value ("tempo"), 99.0f);
+    for (int slot = 0; slot < instruments::ControllerMap::slotCount; ++slot)
+        EXPECT_EQ (copy.controllerMap.binding (slot).kind, 0) << slot;
+    EXPECT_EQ (copy.controllerMap.profileKind(), instruments::ControllerMap::ProfileKind::generic);
+}
+
+TEST (HostState, ForeignOrDamagedBlobsChangeNothing)
+{
+    Harness h;
+    h.setParameter ("tempo", 140.0f);
+    h.processor.loadPreset (2);
+    ASSERT_TRUE (h.processor.controllerMap.setBinding (1, { 1, 4, 44, 0, true }).wasOk());
+    h.block (16);
+    h.note (1, 60);
+    const auto before = allValues (h.processor);
+    const auto mapBefore = h.processor.controllerMap.state().toXmlString();
+
+    juce::XmlElement foreign ("OtherPluginState");
+    foreign.setAttribute ("preset", 4);
+    const auto foreignBlob = blobOf (foreign);
+    restore (h.processor, foreignBlob);
+    const char garbage[] = "definitely not a state blob";
+    h.processor.setStateInformation (garbage, (int) sizeof (garbage));
+    h.processor.setStateInformation (nullptr, 0);
+    h.block (16);
+
+    EXPECT_EQ (allValues (h.processor), before);
+    EXPECT_EQ (h.processor.getCurrentProgram(), 2);
+    EXPECT_EQ (h.processor.controllerMap.state().toXmlString(), mapBefore);
+    EXPECT_TRUE (ProcessorProbe::chordSounding (h.processor)) << "no reset was requested";
+}
+
+TEST (HostState, MutatedBlobsNeverCrashOrHalfApplyTheMap)
+{
+    StarlyreProcessor original;
+    original.set ("tone", 0.77f, false);
+    ASSERT_TRUE (original.controllerMap.setBinding (8, { 2, 1, 24, 1, false }).wasOk());
+    const auto valid = saved (original);
+
+    std::mt19937 random (11);
+    for (int round = 0; round < 400; ++round)
+    {
+        auto damaged = valid;
+        auto* bytes = static_cast<char*> (damaged.getData());
+        const int flips = std::uniform_int_distribution<int> (1, 6) (random);
+        for (int f = 0; f < flips; ++f)
+            bytes[std::uniform_int_distribution<size_t> (0, damaged.getSize() - 1) (random)] ^=
+                (char) (1 << std::uniform_int_distribution<int> (0, 7) (random));
+        if (round % 3 == 0)
+            damaged.setSize (std::uniform_int_distribution<size_t> (0, damaged.getSize()) (random));
+
+        StarlyreProcessor copy;
+        restore (copy, damaged);
+        // Whatever was accepted, every slot obeys its rules and no source is used twice.
+        SCOPED_TRACE (round);
+        instruments::test::expectConsistentMapping (copy.controllerMap);
+    }
+}
+
+TEST (HostState, ChordDescriptionNamesTheChordOnShow)
+{
+    Harness h;
+    EXPECT_EQ (h.processor.getChordDescription(), "Choose a chord");
+    h.processor.requestChord (6, 2, true);
+    h.block (8);
+    EXPECT_EQ (h.processor.getChordDescription(), "F#7");
+    h.processor.requestChord (11, 5, true);
+    h.block (8);
+    EXPECT_EQ (h.processor.getChordDescription(), "Bdim7");
+}
