@@ -1,6 +1,7 @@
 // What learned pads, knobs and the strum-plate control do in the instrument.
 #include "processor/PluginProcessor.h"
 
+#include "processor/HostNotification.h"
 #include "processor/Parameters.h"
 
 bool StarlyreProcessor::handleController (const juce::MidiMessage& message)
@@ -67,9 +68,7 @@ void StarlyreProcessor::handleControllerKnob (int knob, int rawValue)
     const float snapped = parameter->convertTo0to1 (parameter->convertFrom0to1 (out));
     if (snapped != parameter->getValue())
     {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (snapped);
-        parameter->endChangeGesture();
+        starlyre::writeNotifyingHost (*parameter, snapped, true);
         updateSound();
     }
 

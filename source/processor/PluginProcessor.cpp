@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "engine/Chords.h"
+#include "processor/HostNotification.h"
 #include "processor/Parameters.h"
 
 #include <algorithm>
@@ -65,11 +66,7 @@ void StarlyreProcessor::set (const char* id, float newValue, bool gesture)
     if (parameter->getValue() == normalised)
         return;
 
-    if (gesture)
-        parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (normalised);
-    if (gesture)
-        parameter->endChangeGesture();
+    starlyre::writeNotifyingHost (*parameter, normalised, gesture);
 }
 
 //==============================================================================

@@ -1,153 +1,15 @@
 // The audio path must never allocate: drive processBlock through everything a session can
 // throw at it and count heap allocations made on the audio thread.
 #include "AllocationAudit.h"
-#include "processor/PluginProcessor.h"
+#include "RealtimeSession.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
+using realtime_test::Session;
 
 namespace
 {
-/** A host play head; a planted one allocates to prove the audit sees the audio path. */
-struct TestPlayHead : juce::AudioPlayHead
-{
-    bool playing = false;
-    double bpm = 120.0;
-    bool plantAllocation = false;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (plantAllocation)
-            planted = std::make_unique<double> (bpm);
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (playing);
-        return info;
-    }
-
-    mutable std::unique_ptr<double> planted;
-};
-
-/** Drives one processor through a long randomised session; returns allocations seen in processBlock. */
-class Session
-{
-public:
-    Session (double sampleRate, unsigned seed) : random (seed)
-    {
-        processor.setPlayHead (&playHead);
-        processor.prepareToPlay (sampleRate, maximumBlock);
-        buffer.setSize (2, maximumBlock);
-        midi.ensureSize (4096);
-    }
-
-    std::size_t play (int blocks)
-    {
-        std::size_t allocations = 0;
-        for (int b = 0; b < blocks; ++b)
-        {
-            changeThingsBetweenBlocks();
-            const int length = pick ({ 1, 2, 17, 64, 128, 255, 256, 480, 512 });
-            fillMidi (length);
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, length);
-
-            allocations += allocation_audit::count ([&] { processor.processBlock (view, midi); });
-        }
-        return allocations;
-    }
-
-    TestPlayHead playHead;
-    StarlyreProcessor processor;
-
-private:
-    static constexpr int maximumBlock = 512;
-
-    int pick (std::initializer_list<int> choices)
-    {
-        std::uniform_int_distribution<size_t> index (0, choices.size() - 1);
-        return *(choices.begin() + index (random));
-    }
-
-    int uniform (int low, int high) { return std::uniform_int_distribution<int> (low, high) (random); }
-
-    void changeThingsBetweenBlocks()
-    {
-        switch (uniform (0, 40))
-        {
-            case 0: processor.set ("rhythmOn", (float) uniform (0, 1), false); break;
-            case 1: processor.set ("rhythm", (float) uniform (0, 5), false); break;
-            case 2: processor.set ("hold", (float) uniform (0, 1), false); break;
-            case 3: processor.set ("autoBass", (float) uniform (0, 1), false); break;
-            case 4: processor.set ("root", (float) uniform (0, 11), false); break;
-            case 5: processor.set ("voice", (float) uniform (0, 2), false); break;
-            case 6: processor.set ("octave", (float) uniform (-1, 1), false); break;
-            case 7: processor.requestChord (uniform (0, 11), uniform (0, 6), uniform (0, 1) == 1); break;
-            case 8: processor.requestStrum (uniform (0, 12), 0.7f); break;
-            case 9: processor.requestSweep (uniform (0, 1) == 1); break;
-            case 10: playHead.playing = ! playHead.playing; break;
-            case 11: playHead.bpm = uniform (10, 500); break;
-            case 12: processor.set ("sync", (float) uniform (0, 1), false); break;
-            case 13:
-                if (uniform (0, 10) == 0)
-                    processor.requestAllOff();
-                break;
-            case 14:
-                if (uniform (0, 10) == 0)
-                    processor.loadPreset (uniform (0, 5));
-                break;
-            case 15:
-                for (int i = 0; i < 300; ++i) // floods the queue: the next block stops everything
-                    processor.requestStrum (i % 13, 0.5f);
-                break;
-            case 16: processor.set ("sustain", 6.0f, false); break;
-            case 17: processor.set ("autoStrum", (float) uniform (0, 1), false); break;
-            default: break;
-        }
-    }
-
-    void fillMidi (int length)
-    {
-        midi.clear();
-        const int events = pick ({ 0, 0, 1, 2, 5, 40 });
-        for (int e = 0; e < events; ++e)
-        {
-            const int channel = uniform (1, 16);
-            const int position = uniform (-4, length + 4);
-            switch (uniform (0, 9))
-            {
-                case 0:
-                case 1:
-                case 2: midi.addEvent (juce::MidiMessage::noteOn (channel, uniform (0, 127), (juce::uint8) uniform (0, 127)), position); break;
-                case 3:
-                case 4: midi.addEvent (juce::MidiMessage::noteOff (channel, uniform (0, 127)), position); break;
-                case 5: midi.addEvent (juce::MidiMessage::controllerEvent (channel, pick ({ 1, 24, 64, 120, 121, 123 }), uniform (0, 127)), position); break;
-                case 6: midi.addEvent (juce::MidiMessage::pitchWheel (channel, uniform (0, 16383)), position); break;
-                case 7:
-                {
-                    const juce::uint8 shortNote[] = { (juce::uint8) (0x90 + channel - 1), 60 };
-                    midi.addEvent (shortNote, 2, position);
-                    break;
-                }
-                case 8:
-                {
-                    const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xf7 };
-                    midi.addEvent (sysex, (int) sizeof (sysex), position);
-                    break;
-                }
-                default:
-                {
-                    const juce::uint8 badData[] = { (juce::uint8) (0x90 + channel - 1), 0x80, 0x40 };
-                    midi.addEvent (badData, 3, position);
-                    break;
-                }
-            }
-        }
-    }
-
-    std::mt19937 random;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
-};
+const auto countAllocations = [] (auto&& audioWork) { return allocation_audit::count (audioWork); };
 } // namespace
 
 TEST (RealtimeSafety, TheAuditSeesAllocationsOfAnyKind)
@@ -166,7 +28,7 @@ TEST (RealtimeSafety, AnAllocationPlantedInTheAudioPathIsCaught)
 {
     Session session (48000.0, 7);
     session.playHead.plantAllocation = true;
-    EXPECT_GT (session.play (20), 0u);
+    EXPECT_GT (session.play (20, countAllocations), 0u);
 }
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
@@ -177,7 +39,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
         {
             SCOPED_TRACE (testing::Message() << sampleRate << " Hz, seed " << seed);
             Session session (sampleRate, seed);
-            EXPECT_EQ (session.play (3000), 0u);
+            EXPECT_EQ (session.play (3000, countAllocations), 0u);
         }
     }
 }
