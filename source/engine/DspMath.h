@@ -12,32 +12,6 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double sixtyDecibels = 6.90775527898; // ln (1000)
 constexpr float flushLimit = 1.0e-20f;
 
-/** Interpolated lookup in a 4096-entry sine table with one guard entry; p is in cycles. */
-inline float sineAt (const float* table, double p) noexcept
-{
-    auto whole = (double) (std::int64_t) p; // floor without a library call
-    if (whole > p)
-        whole -= 1.0;
-    const double f = p - whole;
-    const double x = f * sineTableSize;
-    auto i = (int) x;
-    // A tiny negative phase rounds f up to exactly 1: that is the start of the next cycle.
-    if (i >= sineTableSize)
-        return table[0];
-    const auto t = (float) (x - i);
-    return table[i] + t * (table[i + 1] - table[i]);
-}
-
-/** sineAt for a phase known to be non-negative: the same value, without the floor. */
-inline float sineAtNonNegative (const float* table, double p) noexcept
-{
-    const double x = p * sineTableSize;
-    const auto whole = (std::int64_t) x;
-    const auto t = (float) (x - (double) whole);
-    const auto i = (int) (whole & (sineTableSize - 1));
-    return table[i] + t * (table[i + 1] - table[i]);
-}
-
 /** Magnitude above which a value decaying by mul cannot reach the flush limit within samples steps. */
 inline float flushZone (float mul, int samples) noexcept
 {

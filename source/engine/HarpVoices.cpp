@@ -1,12 +1,12 @@
 #include "engine/DspMath.h"
-#include "engine/HarpMix.h"
+#include "engine/VectorKernels.h"
 #include "engine/Synth.h"
 
 #include <algorithm>
 
 namespace starlyre
 {
-static_assert (harpmix::chunkSize == 64, "a harp stretch holds one render chunk");
+static_assert (kernels::chunkSize == 64, "a harp stretch holds one render chunk");
 
 namespace
 {
@@ -26,7 +26,7 @@ struct StringRates
 /** The per-sample recurrences of a string over a stretch. The variants leave out what cannot happen
     in it: flushes far from the flush limit, a declick that is zero, a second whole cycle of the partial. */
 template <bool Flush, bool Declick, bool WidePartial>
-void runEnvelopes (StringState& s, const StringRates& r, harpmix::StringStretch& st, int count) noexcept
+void runEnvelopes (StringState& s, const StringRates& r, kernels::StringStretch& st, int count) noexcept
 {
     const auto decay = [] (float x, float mul) { return Flush ? dsp::flushTiny (x * mul) : x * mul; };
     if (! Declick)
@@ -58,7 +58,7 @@ void runEnvelopes (StringState& s, const StringRates& r, harpmix::StringStretch&
     }
 }
 
-using EnvelopeRunner = void (*) (StringState&, const StringRates&, harpmix::StringStretch&, int);
+using EnvelopeRunner = void (*) (StringState&, const StringRates&, kernels::StringStretch&, int);
 
 template <bool Flush, bool Declick>
 EnvelopeRunner envelopeRunner (bool widePartial) noexcept
@@ -76,7 +76,7 @@ EnvelopeRunner envelopeRunner (bool declick, bool widePartial) noexcept
 void Synth::renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float sustainMul) const noexcept
 {
     const double inc = voice.increment;
-    const harpmix::StringShape shape { dsp::harmonicFade (2, inc),
+    const kernels::StringShape shape { dsp::harmonicFade (2, inc),
                                        dsp::harmonicFade (3, inc),
                                        dsp::harmonicFade (5, inc),
                                        dsp::harmonicFade (7, inc),
@@ -87,7 +87,7 @@ void Synth::renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float su
 
     // The envelopes are recurrences: they run one sample at a time, exactly as the voice's own step,
     // and leave the expensive waveform to the vectorised mixer.
-    harpmix::StringStretch st;
+    kernels::StringStretch st;
     StringState state { voice.phase, voice.partialPhase, voice.level, voice.brightness, voice.declick };
     const StringRates rates { inc, 2.756 * inc, voice.released ? harpReleaseMul : sustainMul, brightnessMul, declickMul };
     // Far from the flush limit, the flushes cannot fire and drop out of the loop.
@@ -127,14 +127,14 @@ void Synth::renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float su
     }
 
     // Silent, finite padding up to a whole number of vector lanes.
-    const int padded = (produced + harpmix::lanes - 1) / harpmix::lanes * harpmix::lanes;
+    const int padded = (produced + kernels::lanes - 1) / kernels::lanes * kernels::lanes;
     for (int i = produced; i < padded; ++i)
         st.phase[i] = st.partialPhase[i] = 0.0;
     for (int i = produced; i < padded; ++i)
         st.level[i] = st.attack[i] = st.brightness[i] = st.declickLeft[i] = st.declickRight[i] = 0.0f;
 
-    const auto mix = wideHarpMix ? harpmix::avx2Mixer (voiceType, previousVoiceType, chunk.crossfading)
-                                 : harpmix::portableMixer (voiceType, previousVoiceType, chunk.crossfading);
+    const auto mix = wideKernels ? kernels::avx2Mixer (voiceType, previousVoiceType, chunk.crossfading)
+                                 : kernels::portableMixer (voiceType, previousVoiceType, chunk.crossfading);
     mix ({ st,
            shape,
            { sineTable.data(), sineStep.data(), sinePairs.data() },

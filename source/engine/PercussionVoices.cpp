@@ -1,15 +1,19 @@
 #include "engine/DrumKit.h"
 #include "engine/DspMath.h"
+#include "engine/VectorKernels.h"
 #include "engine/Synth.h"
 
 namespace starlyre
 {
 namespace
 {
+constexpr int lanes = kernels::lanes;
+
 /** What one percussion voice needs besides its own record, fixed over a stretch. */
 struct DrumContext
 {
-    const float* sineTable;
+    kernels::SineTables sine;
+    kernels::TableReader read;
     bool flush; // the click or the declick may reach the flush limit in this stretch
     float highpass, lowpass, decayMul, sweepMul, clickMul, declickMul;
     double pitchStep;
@@ -17,60 +21,83 @@ struct DrumContext
     float toLeft, toRight;
 };
 
-/** One sample of instrument I before its velocity gain, given the voice's noise value; advances filters and phases. */
+/** Number of oscillators instrument I plays. */
 template <int I>
-inline float percussionSample (Synth::DrumVoice& v, float n, const DrumContext& c) noexcept
-{
-    v.noiseLow += c.highpass * (n - v.noiseLow);
-    const float hp = n - v.noiseLow;
-    v.noiseBand += c.lowpass * (hp - v.noiseBand);
-    const float bp = v.noiseBand;
-    const float env = v.level;
-    const auto sine = [&c] (double phase) { return dsp::sineAtNonNegative (c.sineTable, phase); };
+constexpr int oscillatorCount = I == drumkit::closedHat || I == drumkit::openHat ? 3
+                                : I == drumkit::kick                            ? 1
+                                : I == drumkit::clap || I == drumkit::shaker    ? 0
+                                                                                : 2;
 
-    float sample = 0.0f;
+/** Per-sample values of one voice over a stretch, collected before its table reads. */
+struct DrumStretch
+{
+    alignas (32) double positions[3][kernels::chunkSize];
+    alignas (32) float reads[3][kernels::chunkSize];
+    alignas (32) float band[kernels::chunkSize]; // the band-passed noise
+    alignas (32) float level[kernels::chunkSize];
+    alignas (32) float sweep[kernels::chunkSize];
+    alignas (32) float click[kernels::chunkSize];
+    alignas (32) float declick[kernels::chunkSize];
+};
+
+/** The sample of instrument I before its velocity gain (percussionSample), from the stretch's values. */
+template <int I>
+inline float percussionSample (const DrumStretch& st, int i, bool released) noexcept
+{
+    const float bp = st.band[i];
+    const float env = st.level[i];
     if constexpr (I == drumkit::kick)
-        sample = (1.12f * sine (v.phase1) + 0.055f * v.sweep * bp) * env;
+        return (1.12f * st.reads[0][i] + 0.055f * st.sweep[i] * bp) * env;
     else if constexpr (I == drumkit::snare)
-        sample = (0.93f * bp + 0.32f * sine (v.phase1) + 0.11f * sine (v.phase2)) * env;
+        return (0.93f * bp + 0.32f * st.reads[0][i] + 0.11f * st.reads[1][i]) * env;
     else if constexpr (I == drumkit::closedHat || I == drumkit::openHat)
-        sample = (0.53f * bp + 0.25f * sine (v.phase1) * sine (v.phase2) * sine (v.phase3)) * env;
+        return (0.53f * bp + 0.25f * st.reads[0][i] * st.reads[1][i] * st.reads[2][i]) * env;
     else if constexpr (I == drumkit::rim)
-        sample = (0.58f * sine (v.phase1) + 0.29f * sine (v.phase2) + 0.07f * bp) * env;
+        return (0.58f * st.reads[0][i] + 0.29f * st.reads[1][i] + 0.07f * bp) * env;
     else if constexpr (I == drumkit::clap)
     {
-        if (v.age == c.firstBurst || v.age == c.secondBurst)
-            v.click = 1.0f;
-        sample = bp * (0.7f * v.click + 0.42f * env);
-        if (v.released)
-            sample *= env;
+        const float sample = bp * (0.7f * st.click[i] + 0.42f * env);
+        return released ? sample * env : sample;
     }
     else if constexpr (I == drumkit::tom)
-        sample = (0.84f * sine (v.phase1) + 0.11f * sine (v.phase2)) * env;
+        return (0.84f * st.reads[0][i] + 0.11f * st.reads[1][i]) * env;
     else
-        sample = 0.77f * bp * env;
-
-    if constexpr (I != drumkit::clap && I != drumkit::shaker)
-    {
-        const auto f = drumkit::oscillatorFrequencies (I, v.sweep);
-        v.phase1 = dsp::wrapPhase (v.phase1 + f[0] * c.pitchStep);
-        v.phase2 = dsp::wrapPhase (v.phase2 + f[1] * c.pitchStep);
-        v.phase3 = dsp::wrapPhase (v.phase3 + f[2] * c.pitchStep);
-    }
-    return sample;
+        return 0.77f * bp * env;
 }
 
+/** Runs one voice of instrument I over `produced` samples. Its recurrences (noise filters, envelopes,
+    phases) go one sample at a time, exactly as the voice's own step; the table reads go as a batch. */
 template <int I, bool Flush>
 void runDrum (Synth::DrumVoice& record, const float* noise, const float* drumLevel, float* left, float* right, int produced, const DrumContext& c) noexcept
 {
-    auto v = record; // a local copy stays in registers: the mix buffers cannot alias it
+    auto v = record; // a local copy stays in registers: the buffers below cannot alias it
+    DrumStretch st;
     for (int i = 0; i < produced; ++i)
     {
-        const float s = percussionSample<I> (v, noise[i], c) * v.gain;
-        v.lastOut = s;
-        const float t = (s + v.declick) * drumLevel[i];
-        left[i] += t * c.toLeft;
-        right[i] += t * c.toRight;
+        v.noiseLow += c.highpass * (noise[i] - v.noiseLow);
+        const float hp = noise[i] - v.noiseLow;
+        v.noiseBand += c.lowpass * (hp - v.noiseBand);
+        st.band[i] = v.noiseBand;
+        st.level[i] = v.level;
+        st.sweep[i] = v.sweep;
+        if constexpr (I == drumkit::clap)
+        {
+            if (v.age == c.firstBurst || v.age == c.secondBurst)
+                v.click = 1.0f;
+            st.click[i] = v.click;
+        }
+        st.declick[i] = v.declick;
+
+        if constexpr (oscillatorCount<I> > 0)
+        {
+            const auto f = drumkit::oscillatorFrequencies (I, v.sweep);
+            double* const phases[3] { &v.phase1, &v.phase2, &v.phase3 };
+            for (int k = 0; k < oscillatorCount<I>; ++k)
+            {
+                st.positions[k][i] = *phases[k] * 4096.0;
+                *phases[k] = dsp::wrapPhase (*phases[k] + f[(size_t) k] * c.pitchStep);
+            }
+        }
 
         v.level *= c.decayMul;
         v.sweep *= c.sweepMul;
@@ -86,10 +113,25 @@ void runDrum (Synth::DrumVoice& record, const float* noise, const float* drumLev
         }
         ++v.age;
     }
+
+    const int padded = (produced + lanes - 1) / lanes * lanes;
+    for (int k = 0; k < oscillatorCount<I>; ++k)
+    {
+        std::fill (st.positions[k] + produced, st.positions[k] + padded, 0.0);
+        c.read (c.sine, st.positions[k], st.reads[k], padded);
+    }
+
+    for (int i = 0; i < produced; ++i)
+    {
+        const float s = percussionSample<I> (st, i, v.released) * v.gain;
+        v.lastOut = s;
+        const float t = (s + st.declick[i]) * drumLevel[i];
+        left[i] += t * c.toLeft;
+        right[i] += t * c.toRight;
+    }
     record = v;
 }
 
-using DrumRunner = void (*) (Synth::DrumVoice&, const float*, const float*, float*, float*, int, const DrumContext&);
 template <int I>
 void runDrum (Synth::DrumVoice& v, const float* noise, const float* drumLevel, float* left, float* right, int produced, const DrumContext& c) noexcept
 {
@@ -98,6 +140,8 @@ void runDrum (Synth::DrumVoice& v, const float* noise, const float* drumLevel, f
     else
         runDrum<I, false> (v, noise, drumLevel, left, right, produced, c);
 }
+
+using DrumRunner = void (*) (Synth::DrumVoice&, const float*, const float*, float*, float*, int, const DrumContext&);
 
 constexpr DrumRunner drumRunners[drumkit::count] { &runDrum<0>, &runDrum<1>, &runDrum<2>, &runDrum<3>,
                                                    &runDrum<4>, &runDrum<5>, &runDrum<6>, &runDrum<7> };
@@ -155,7 +199,8 @@ void Synth::renderDrumVoices (Chunk& chunk, int count) noexcept
         const auto k = (size_t) voice.instrument;
         const float pan = drumkit::shapes[k].pan;
         const bool flush = ! dsp::clearOfFlush (voice.click, clickFlushZone) || ! dsp::clearOfFlush (voice.declick, declickFlushZone);
-        const DrumContext context { sineTable.data(),
+        const DrumContext context { { sineTable.data(), sineStep.data(), sinePairs.data() },
+                                    wideKernels ? kernels::avx2Reader() : kernels::portableReader(),
                                     flush,
                                     noiseHighpassCoef[k],
                                     noiseLowpassCoef[k],

@@ -2,7 +2,7 @@
 
 #include "engine/DrumKit.h"
 #include "engine/DspMath.h"
-#include "engine/HarpMix.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +88,7 @@ void Synth::prepare (double newSampleRate, int)
         allpasses[k].buffer.assign (delayLength (fs, allpassSeconds[k]), 0.0f);
     combFeedback = combFeedbackGains;
     drumPitchStep = drumkit::pitchScale (fs) * inverseSampleRate;
-    wideHarpMix = harpmix::avx2Available();
+    wideKernels = kernels::avx2Available();
     brightnessFlushZone = dsp::flushZone (brightnessMul, chunkSize);
     declickFlushZone = dsp::flushZone (declickMul, chunkSize);
     clickFlushZone = dsp::flushZone (drumClickMul, chunkSize);
@@ -104,6 +104,8 @@ void Synth::prepare (double newSampleRate, int)
 
 void Synth::allOff (bool hard)
 {
+    if (! prepared)
+        return;
     for (auto& voice : chordVoices)
         voice.gate = false;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/DspMath.h"
-
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -106,7 +104,9 @@ private:
         std::uint64_t position = 0;
     };
 
-    /** Per-sample values shared by every voice over one stretch of at most chunkSize samples. */
+    /** Per-sample values shared by every voice over one stretch of at most chunkSize samples.
+        Render runs the voices one at a time over such stretches, each summing into left and right
+        in the same order as a sample-by-sample loop would. */
     static constexpr int chunkSize = 64;
     struct Chunk
     {
@@ -123,8 +123,6 @@ private:
         bool crossfading;
     };
 
-    float sineAt (double phase) const noexcept { return dsp::sineAtNonNegative (sineTable.data(), phase); }
-    float percussionSample (DrumVoice& voice) noexcept;
     void advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept;
     void renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float sustainMul) const noexcept;
     void renderChordVoice (int index, Chunk& chunk, int count) noexcept;
@@ -137,8 +135,8 @@ private:
     std::array<BassVoice, 4> bassVoices {};
     std::array<DrumVoice, 16> drumVoices {};
     std::array<float, 4097> sineTable {};
-    std::array<float, 4096> sineStep {}; // sineTable[i + 1] - sineTable[i], for the vectorised harp
-    alignas (8) std::array<float, 8192> sinePairs {}; // the two above interleaved, for gathered reads
+    std::array<float, 4096> sineStep {};              // sineTable[i + 1] - sineTable[i], for batched reads
+    alignas (8) std::array<float, 8192> sinePairs {}; // the two interleaved, one gathered 8-byte read each
     std::array<DelayLine, 6> combs;
     std::array<DelayLine, 2> allpasses;
     std::array<float, 6> combDamp {};
@@ -182,7 +180,7 @@ private:
     // Derived in prepare for the percussion voices.
     double drumPitchStep = 1.0 / 48000.0;
     std::array<std::uint64_t, 2> clapBurstAges {};
-    bool wideHarpMix = false; // the processor runs the AVX2 harp mixer
+    bool wideKernels = false; // the processor runs the AVX2 build of the vector kernels
     // Magnitudes above which a decaying value cannot reach the flush limit within one chunk.
     float brightnessFlushZone = 1.0f;
     float declickFlushZone = 1.0f;

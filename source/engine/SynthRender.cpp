@@ -8,9 +8,14 @@ namespace starlyre
 {
 namespace
 {
+float smoothedStep (float value, float target, float coef) noexcept
+{
+    return dsp::flushTiny (value + (target - value) * coef);
+}
+
 void smoothToward (float& value, float target, float coef) noexcept
 {
-    value = dsp::flushTiny (value + (target - value) * coef);
+    value = smoothedStep (value, target, coef);
 }
 } // namespace
 
@@ -68,7 +73,31 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
 void Synth::advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept
 {
     const auto crossfadeStep = inverseSampleRate / 0.02;
-    for (int i = 0; i < count; ++i)
+    // Once every control has come as close to its target as a step can take it, the steps change
+    // nothing any more: the stretch is simply constant.
+    const std::array<std::pair<float, float>, 7> controls { { { smoothTone, targets.tone },
+                                                              { smoothHarpLevel, targets.harpLevel },
+                                                              { smoothChordLevel, targets.chordLevel },
+                                                              { smoothDrumLevel, targets.drumLevel },
+                                                              { smoothBassLevel, targets.bassLevel },
+                                                              { smoothSpace, targets.space },
+                                                              { smoothMaster, targets.master } } };
+    bool settled = voiceCrossfade >= 1.0f;
+    for (const auto& [value, target] : controls)
+        settled = settled && smoothedStep (value, target, smoothCoef) == value;
+    if (settled)
+    {
+        chunk.tone.fill (smoothTone);
+        chunk.harpLevel.fill (smoothHarpLevel);
+        chunk.chordLevel.fill (smoothChordLevel);
+        chunk.drumLevel.fill (smoothDrumLevel);
+        chunk.bassLevel.fill (smoothBassLevel);
+        chunk.space.fill (smoothSpace);
+        chunk.master.fill (smoothMaster);
+        chunk.crossfade.fill (voiceCrossfade);
+    }
+
+    for (int i = 0; ! settled && i < count; ++i)
     {
         smoothToward (smoothTone, targets.tone, smoothCoef);
         smoothToward (smoothHarpLevel, targets.harpLevel, smoothCoef);

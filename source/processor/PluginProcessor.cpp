@@ -177,9 +177,9 @@ void StarlyreProcessor::followTransport()
     tempo = value ("tempo");
     bool hostPlaying = false;
 
-    if (auto* playHead = getPlayHead())
+    if (auto* host = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = host->getPosition())
         {
             if (isOn ("sync"))
                 if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))

@@ -98,14 +98,21 @@ TEST (ChordVoicesUnprepared, IgnoresEveryCall)
     synth.bass (40, 1.0f);
     synth.harp (60, 1.0f);
     synth.drum (0, 1.0f);
+    synth.allOff (false);
+    EXPECT_FALSE (SynthProbe::harp (synth, 0).released);
     EXPECT_FALSE (SynthProbe::chord (synth, 0).gate);
     EXPECT_FALSE (SynthProbe::bass (synth, 0).active);
     EXPECT_FALSE (SynthProbe::harp (synth, 0).active);
     EXPECT_FALSE (SynthProbe::drum (synth, 0).active);
     std::array<float, 8> left {}, right {};
+    left.fill (0.5f);
+    right.fill (0.5f);
     synth.render (left.data(), right.data(), 0, 8, {});
-    for (float x : left)
-        EXPECT_EQ (x, 0.0f);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        EXPECT_EQ (left[i], 0.5f);
+        EXPECT_EQ (right[i], 0.5f);
+    }
 }
 
 using BassVoices = PreparedSynth;

@@ -39,12 +39,12 @@ int sliceLength (int index)
     return 17 + (index * 37) % 301; // ragged, like a block loop cut by timed events
 }
 
-Output perform (const Performance& p, const RenderCall& render, bool portableHarpMix = false)
+Output perform (const Performance& p, const RenderCall& render, bool portableKernels = false)
 {
     Synth synth;
     synth.prepare (p.sampleRate, 512);
-    if (portableHarpMix)
-        SynthProbe::usePortableHarpMix (synth);
+    if (portableKernels)
+        SynthProbe::usePortableKernels (synth);
     SoundSettings settings;
     Output out;
     int total = 0;
@@ -158,12 +158,12 @@ TEST_P (RenderEquivalence, StaysWithinTenMicroOfThePlainRender)
     ASSERT_TRUE (std::isfinite (peak));
     EXPECT_GT (peak, 0.05) << "the performance should be clearly audible";
 
-    // Both builds of the harp mixer, where this machine runs the wide one.
+    // Both builds of the vector kernels, where this machine runs the wide one.
     for (bool portable : { false, true })
     {
         const auto fast = perform (p, optimised, portable);
         const double worst = largestDifference (fast, plain);
-        EXPECT_LE (worst, 1.0e-5) << (portable ? "portable" : "default") << " harp mixer";
+        EXPECT_LE (worst, 1.0e-5) << (portable ? "portable" : "default") << " vector kernels";
         RecordProperty (portable ? "worstDifferencePortable" : "worstDifference", ::testing::PrintToString (worst));
     }
 }

@@ -13,7 +13,6 @@
 
 namespace starlyre
 {
-namespace dsp = starlyre::dsp;
 
 struct SynthProbe::Reference
 {
@@ -21,7 +20,18 @@ struct SynthProbe::Reference
     using DrumVoice = Synth::DrumVoice;
     using BassVoice = Synth::BassVoice;
 
-    static float sineAt (const Synth& s, double phase) { return dsp::sineAt (s.sineTable.data(), phase); }
+    /** The interpolated lookup in the 4096-entry table with its guard entry. */
+    static float sineAt (const Synth& s, double p)
+    {
+        const double f = p - std::floor (p);
+        const double x = f * 4096.0;
+        const auto i = (int) x;
+        // A tiny negative phase rounds f up to exactly 1: that is the start of the next cycle.
+        if (i >= 4096)
+            return s.sineTable[0];
+        const auto t = (float) (x - i);
+        return s.sineTable[(size_t) i] + t * (s.sineTable[(size_t) i + 1] - s.sineTable[(size_t) i]);
+    }
 
     static float harpWave (const Synth& s, const HarpVoice& voice, float x, int type)
     {

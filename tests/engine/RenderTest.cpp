@@ -252,14 +252,4 @@ INSTANTIATE_TEST_SUITE_P (Table,
                                              ClipCase { nan, 0.0f },
                                              ClipCase { inf, 0.0f }));
 
-TEST (SineLookup, HandlesPhasesJustBelowACycleBoundary)
-{
-    Synth synth;
-    synth.prepare (48000.0, 64);
-    std::array<float, 4097> table {};
-    for (int i = 0; i <= 4096; ++i)
-        table[(size_t) i] = (float) std::sin (starlyre::dsp::twoPi * i / 4096.0);
-    for (double p : { -1.0e-18, -1.0e-30, 0.0, 0.25, 0.999999999, 3.75, -0.25 })
-        EXPECT_NEAR (starlyre::dsp::sineAt (table.data(), p), std::sin (starlyre::dsp::twoPi * p), 2.0e-6) << p;
-}
 } // namespace

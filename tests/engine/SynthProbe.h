@@ -82,9 +82,9 @@ struct SynthProbe
     static void referenceRender (Synth& s, float* left, float* right, int start, int count, const SoundSettings& settings);
     struct Reference;
 
-    /** Makes the Synth use the harp mixer built for every machine, whatever this one supports. */
-    static void usePortableHarpMix (Synth& s) { s.wideHarpMix = false; }
-    static bool usesWideHarpMix (const Synth& s) { return s.wideHarpMix; }
+    /** Makes the Synth use the vector kernels built for every machine, whatever this one supports. */
+    static void usePortableKernels (Synth& s) { s.wideKernels = false; }
+    static bool usesWideKernels (const Synth& s) { return s.wideKernels; }
 
     static double sampleRate (const Synth& s) { return s.sampleRate; }
     static std::size_t combLength (const Synth& s, int k) { return s.combs[(size_t) k].buffer.size(); }

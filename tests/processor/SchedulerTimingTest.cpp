@@ -93,7 +93,9 @@ TEST (SchedulerTiming, SweepPlucksLandInTheRightBlockWhateverTheBlockSizes)
         const auto lastPluck = std::min<std::int64_t> ((blockStart + size - 1 - start) / spacing, 12);
         const bool highlightOver = (blockStart + size - 1) >= start + lastPluck * spacing + (std::int64_t) (48000 * 0.16);
         if (! highlightOver)
+        {
             ASSERT_EQ (h.processor.activeString.load(), 12 - lastPluck) << "block at " << blockStart;
+        }
     }
 }
 

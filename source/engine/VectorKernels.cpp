@@ -1,13 +1,18 @@
-#include "engine/HarpMixKernel.h"
+#include "engine/VectorKernelsImpl.h"
 
-namespace starlyre::harpmix
+namespace starlyre::kernels
 {
 Mixer portableMixer (int type, int previous, bool crossfading) noexcept
 {
     return selectMixer<ScalarLanes> (type, previous, crossfading);
 }
 
-#if STARLYRE_HARP_AVX2
+TableReader portableReader() noexcept
+{
+    return &readTable<ScalarLanes>;
+}
+
+#if STARLYRE_ENGINE_AVX2_KERNELS
 bool avx2Available() noexcept
 {
     return __builtin_cpu_supports ("avx2");
@@ -22,5 +27,10 @@ Mixer avx2Mixer (int type, int previous, bool crossfading) noexcept
 {
     return portableMixer (type, previous, crossfading);
 }
+
+TableReader avx2Reader() noexcept
+{
+    return portableReader();
+}
 #endif
-} // namespace starlyre::harpmix
+} // namespace starlyre::kernels

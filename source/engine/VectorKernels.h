@@ -1,8 +1,9 @@
 #pragma once
 
-// The vectorised inner loop of the harp strings, built once for every machine and,
-// where the compiler can target it, once more for AVX2; prepare picks one.
-namespace starlyre::harpmix
+// The engine's vectorised inner loops: batches of sine-table reads and the harp strings' waveform.
+// Built once for every machine and, where the compiler can target it, once more for AVX2; prepare
+// picks one. Both give exactly the samples of the engine's plain per-sample arithmetic.
+namespace starlyre::kernels
 {
 constexpr int chunkSize = 64;
 constexpr int lanes = 8;
@@ -54,10 +55,16 @@ struct MixJob
 
 using Mixer = void (*) (const MixJob& job);
 
+/** Reads the sine table at `padded` positions (a multiple of lanes; each (phase mod 1) * 4096, below 2^31),
+    giving exactly what the engine's scalar table read gives. */
+using TableReader = void (*) (const SineTables& sine, const double* positions, float* values, int padded);
+TableReader portableReader() noexcept;
+TableReader avx2Reader() noexcept;
+
 /** The mixer for harp voice type, fading from previous while crossfading. */
 Mixer portableMixer (int type, int previous, bool crossfading) noexcept;
 Mixer avx2Mixer (int type, int previous, bool crossfading) noexcept;
 
 /** True when avx2Mixer exists in this build and the processor runs it. */
 bool avx2Available() noexcept;
-} // namespace starlyre::harpmix
+} // namespace starlyre::kernels

@@ -1,18 +1,19 @@
 #pragma once
 
-// Included by each build of the harp mixer. Everything here has internal linkage, so the
+// Included by each build of the vector kernels. Everything here has internal linkage, so the
 // copies compiled for different instruction sets never stand in for one another.
 //
 // Every sine is the engine's interpolated table read, computed as the scalar form would
 // (same index, same fraction, same float operations in the same order), so both builds give
 // the same samples. A Lanes type supplies the arithmetic: plain float and double, or vectors.
 
-#include "engine/HarpMix.h"
+#include "engine/VectorKernels.h"
 
-namespace starlyre::harpmix
+namespace starlyre::kernels
 {
 namespace
 {
+// A copy rather than an include: this header must not pull in functions with external linkage.
 constexpr double twoPi = 6.283185307179586476925286766559;
 
 /** One sample at a time. */
@@ -173,6 +174,14 @@ void mixString (const MixJob& job) noexcept
     }
 }
 
+template <typename L>
+void readTable (const SineTables& table, const double* positions, float* values, int padded) noexcept
+{
+    const SineTables sine = table;
+    for (int i = 0; i < padded; i += L::width)
+        L::store (values + i, L::read (sine, L::load (positions + i)));
+}
+
 template <typename L, int Type>
 Mixer selectFading (int previous, bool crossfading) noexcept
 {
@@ -195,4 +204,4 @@ Mixer selectMixer (int type, int previous, bool crossfading) noexcept
     return selectFading<L, 2> (previous, crossfading);
 }
 } // namespace
-} // namespace starlyre::harpmix
+} // namespace starlyre::kernels

@@ -1,9 +1,9 @@
 // Built with AVX2 enabled: eight samples of a string at once, the table reads gathered.
-#include "engine/HarpMixKernel.h"
+#include "engine/VectorKernelsImpl.h"
 
 #include <immintrin.h>
 
-namespace starlyre::harpmix
+namespace starlyre::kernels
 {
 namespace
 {
@@ -67,4 +67,9 @@ Mixer avx2Mixer (int type, int previous, bool crossfading) noexcept
 {
     return selectMixer<Avx2Lanes> (type, previous, crossfading);
 }
-} // namespace starlyre::harpmix
+
+TableReader avx2Reader() noexcept
+{
+    return &readTable<Avx2Lanes>;
+}
+} // namespace starlyre::kernels
