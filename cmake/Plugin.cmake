@@ -51,6 +51,11 @@ set(STARLYRE_JUCE_DEFINITIONS
 
 target_compile_definitions(Starlyre PUBLIC ${STARLYRE_JUCE_DEFINITIONS})
 
+# GCC 12 misreads JUCE 7's listener-list iterators as dangling pointers; keep the log readable.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(Starlyre PRIVATE -Wno-dangling-pointer)
+endif()
+
 target_link_libraries(Starlyre
     PRIVATE
         juce::juce_audio_utils

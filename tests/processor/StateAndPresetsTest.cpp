@@ -266,6 +266,22 @@ TEST (HostState, MutatedBlobsNeverCrashOrHalfApplyTheMap)
     }
 }
 
+TEST (HostState, TheSavedProgramIsReadAsAnIndexWithinRange)
+{
+    const std::pair<const char*, int> cases[] = { { "3", 3 }, { "99", 5 }, { "-3", 0 }, { "banana", 0 }, { "nan", 0 }, { "", 0 } };
+    for (const auto& [stored, expected] : cases)
+    {
+        SCOPED_TRACE (stored);
+        StarlyreProcessor original;
+        auto xml = xmlOf (saved (original));
+        xml->setAttribute ("preset", stored);
+        StarlyreProcessor copy;
+        copy.setCurrentProgram (2);
+        restore (copy, blobOf (*xml));
+        EXPECT_EQ (copy.getCurrentProgram(), expected);
+    }
+}
+
 TEST (HostState, ChordDescriptionNamesTheChordOnShow)
 {
     Harness h;
