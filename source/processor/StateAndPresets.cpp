@@ -129,6 +129,5 @@ juce::String StarlyreProcessor::getChordDescription() const
     if (root < 0)
         return "Choose a chord";
 
-    const int quality = juce::jlimit (0, 6, activeQuality.load());
-    return juce::String (starlyre::rootNames[std::min (root, 11)]) + starlyre::qualitySuffixes[quality];
+    return starlyre::chordName (root, activeQuality.load());
 }
