@@ -1,6 +1,7 @@
 # The plug-in: one shared-code library (processor, controller map, editor and
 # the JUCE modules) that the format wrappers and the tests link.
 find_package(JUCE CONFIG REQUIRED)
+starlyre_sanitizer_optimisation()
 
 set(STARLYRE_LV2_URI "https://kivinstruments.example/plugins/starlyre")
 
@@ -84,5 +85,7 @@ endfunction()
 function(starlyre_discover_tests target)
     set(home "${CMAKE_BINARY_DIR}/test-home")
     file(MAKE_DIRECTORY "${home}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "HOME=${home}")
+    # A framework assertion fails the test that hit it (they only print in Debug builds).
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "HOME=${home}"
+        FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
 endfunction()

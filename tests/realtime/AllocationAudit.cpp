@@ -3,14 +3,15 @@
 #include <cstdlib>
 #include <new>
 
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-    void __libc_free (void*);
-}
+// Under the address and thread sanitizers the sanitizer owns the heap: the audit counts through
+// its allocation hook there instead of replacing the allocation functions.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define STARLYRE_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define STARLYRE_SANITIZER_HEAP 1
+ #endif
+#endif
 
 namespace
 {
@@ -21,22 +22,6 @@ void noteAllocation() noexcept
 {
     if (auditing)
         ++allocations;
-}
-
-void* allocate (std::size_t size)
-{
-    noteAllocation();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    if (void* p = __libc_memalign ((std::size_t) alignment, size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
 }
 } // namespace
 
@@ -54,6 +39,45 @@ std::size_t end() noexcept
     return allocations;
 }
 } // namespace allocation_audit
+
+#if STARLYRE_SANITIZER_HEAP
+ #include <sanitizer/allocator_interface.h>
+
+namespace
+{
+void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void onRelease (const volatile void*) {}
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+} // namespace
+
+#else
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+}
+
+namespace
+{
+void* allocate (std::size_t size)
+{
+    noteAllocation();
+    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (void* p = __libc_memalign ((std::size_t) alignment, size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
 
 extern "C"
 {
@@ -113,3 +137,4 @@ void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+#endif
