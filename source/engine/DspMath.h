@@ -11,6 +11,8 @@ constexpr int sineTableSize = 4096;
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double sixtyDecibels = 6.90775527898; // ln (1000)
 constexpr float flushLimit = 1.0e-20f;
+/** The largest magnitude softClip returns, and so the bound of everything the engine outputs. */
+constexpr float softClipCeiling = 0.98f;
 
 /** Magnitude above which a value decaying by mul cannot reach the flush limit within samples steps. */
 inline float flushZone (float mul, int samples) noexcept

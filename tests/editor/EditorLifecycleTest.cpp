@@ -2,7 +2,6 @@
 // processor right after the window: nothing crashes, leaks or leaves a chord held.
 #include "EditorTestSupport.h"
 
-#include <atomic>
 #include <random>
 #include <thread>
 
@@ -10,43 +9,15 @@ using namespace editor_test;
 
 namespace
 {
-/** Plays random short notes on the audio thread until stopped; every note ends in its own block. */
-class AudioThread
+/** Random short notes: every note ends in its own block. */
+void playShortNotes (juce::MidiBuffer& midi, std::mt19937& random)
 {
-public:
-    explicit AudioThread (StarlyreProcessor& p) : processor (p), thread ([this] { run(); }) {}
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-    }
-
-    int blocksPlayed() const { return blocks.load(); }
-
-private:
-    void run()
-    {
-        std::mt19937 random (7);
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        while (running)
-        {
-            midi.clear();
-            const int key = 36 + (int) (random() % 48);
-            midi.addEvent (juce::MidiMessage::noteOn (1 + (int) (random() % 16), key, 0.7f), (int) (random() % 128));
-            midi.addEvent (juce::MidiMessage::allNotesOff (1), 200);
-            for (int ch = 2; ch <= 16; ++ch)
-                midi.addEvent (juce::MidiMessage::allNotesOff (ch), 201);
-            processor.processBlock (buffer, midi);
-            ++blocks;
-        }
-    }
-
-    StarlyreProcessor& processor;
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::thread thread;
-};
+    const int key = 36 + (int) (random() % 48);
+    midi.addEvent (juce::MidiMessage::noteOn (1 + (int) (random() % 16), key, 0.7f), (int) (random() % 128));
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 200);
+    for (int ch = 2; ch <= 16; ++ch)
+        midi.addEvent (juce::MidiMessage::allNotesOff (ch), 201);
+}
 } // namespace
 
 TEST (EditorLifecycle, OpeningResizingAndClosingWhileTheAudioThreadPlays)
@@ -57,7 +28,7 @@ TEST (EditorLifecycle, OpeningResizingAndClosingWhileTheAudioThreadPlays)
     std::mt19937 random (11);
 
     {
-        AudioThread audio (processor);
+        RenderThread audio (processor, 256, playShortNotes);
         for (int round = 0; round < 40; ++round)
         {
             auto editor = std::make_unique<StarlyreEditor> (processor);
@@ -77,8 +48,9 @@ TEST (EditorLifecycle, OpeningResizingAndClosingWhileTheAudioThreadPlays)
             editor->timerCallback();
             pumpMessages();
         }
-        while (audio.blocksPlayed() < 200)
-            std::this_thread::yield();
+        audio.waitForBlocks (200);
+        audio.stop();
+        EXPECT_TRUE (audio.outputStayedSound());
     }
 
     // Every window closed during a press released its chord: nothing is left sounding.

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "engine/DspMath.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <functional>
 #include <optional>
+#include <random>
+#include <thread>
 #include <vector>
 
 /** Reads the processor's audio-thread state that no public surface shows. */
@@ -21,6 +27,7 @@ struct ProcessorProbe
     static std::int64_t chordGateUntil (const StarlyreProcessor& p) { return p.chordGateUntil; }
     static int queued (const StarlyreProcessor& p) { return p.uiFifo.getNumReady(); }
     static int pressCounter (const StarlyreProcessor& p) { return p.pressCounter; }
+    static const starlyre::SoundSettings& sound (const StarlyreProcessor& p) { return p.sound; }
     static void setPressCounter (StarlyreProcessor& p, int value) { p.pressCounter = value; }
 
     /** The UI events waiting for the audio thread, oldest first, left in the queue. */
@@ -111,4 +118,70 @@ public:
     StarlyreProcessor processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+};
+
+/** True when every sample of the first two channels is finite and within the engine's soft-clip bound. */
+inline bool isSoundOutput (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < std::min (2, buffer.getNumChannels()); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (const float x = buffer.getSample (channel, i); ! std::isfinite (x) || std::abs (x) > starlyre::dsp::softClipCeiling)
+                return false;
+    return true;
+}
+
+/** A host's audio thread: renders blocks on its own thread until destroyed, with the MIDI that
+    fillMidi puts into each block, and checks that every block's output is sound. */
+class RenderThread
+{
+public:
+    using MidiFiller = std::function<void (juce::MidiBuffer&, std::mt19937&)>;
+
+    RenderThread (StarlyreProcessor& p, int blockSize, MidiFiller fill, unsigned seed = 7)
+        : processor (p), buffer (2, blockSize), fillMidi (std::move (fill)), random (seed), thread ([this] { run(); })
+    {
+    }
+
+    ~RenderThread() { stop(); }
+
+    void stop()
+    {
+        running.store (false);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int blocksPlayed() const { return blocks.load(); }
+    bool outputStayedSound() const { return unsoundBlocks.load() == 0; }
+
+    void waitForBlocks (int count) const
+    {
+        while (blocksPlayed() < count)
+            std::this_thread::yield();
+    }
+
+private:
+    void run()
+    {
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            midi.clear();
+            if (fillMidi)
+                fillMidi (midi, random);
+            processor.processBlock (buffer, midi);
+            if (! isSoundOutput (buffer))
+                unsoundBlocks.fetch_add (1);
+            blocks.fetch_add (1);
+        }
+    }
+
+    StarlyreProcessor& processor;
+    juce::AudioBuffer<float> buffer;
+    MidiFiller fillMidi;
+    std::mt19937 random;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> unsoundBlocks { 0 };
+    std::thread thread;
 };
