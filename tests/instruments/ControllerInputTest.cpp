@@ -68,7 +68,7 @@ TEST_F (ControllerInput, MalformedMessagesPassUntouched)
 
     expectMatch (juce::MidiMessage (highData, 3), MatchKind::pass);
     expectMatch (juce::MidiMessage (highNumber, 3), MatchKind::pass);
-    expectMatch (juce::MidiMessage (0x90, 36), MatchKind::pass); // two bytes only
+    expectMatch (truncatedMessage (0x90, 36), MatchKind::pass);
     expectMatch (juce::MidiMessage::pitchWheel (1, 100), MatchKind::pass);
     expectMatch (juce::MidiMessage::programChange (1, 36), MatchKind::pass);
     expectMatch (juce::MidiMessage::aftertouchChange (1, 36, 100), MatchKind::pass);

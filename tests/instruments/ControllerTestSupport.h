@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameworkAssertions.h"
 #include "instruments/ControllerMap.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,14 @@ inline juce::MidiMessage noteOff (int channel, int number)
 inline juce::MidiMessage controller (int channel, int number, int value)
 {
     return juce::MidiMessage::controllerEvent (channel, number, value);
+}
+
+/** A channel message cut to its first two bytes, as a damaged device may send it. The framework
+    asserts on making one, which is expected here. */
+inline juce::MidiMessage truncatedMessage (int status, int number)
+{
+    const starlyre::test::ExpectedFrameworkAssertions expected;
+    return juce::MidiMessage (status, number);
 }
 
 inline ControllerMap makeMap (bool strumSlot = true)

@@ -53,7 +53,7 @@ TEST (RealTime, AudioThreadOperationsNeverAllocate)
         controller (1, 24, 90),
         controller (1, 1, 64),
         noteOff (5, 60),
-        juce::MidiMessage (0x90, 36),
+        truncatedMessage (0x90, 36),
         juce::MidiMessage::pitchWheel (1, 300),
     };
     const auto legacy = ControllerMap::legacyBindings (true);

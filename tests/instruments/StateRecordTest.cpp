@@ -34,6 +34,20 @@ juce::ValueTree throughXml (const juce::ValueTree& tree)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
+/** XML holds text; a record carrying an array or an object can only be handed over directly. */
+bool xmlCanHold (const juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto& value = tree[tree.getPropertyName (i)]; value.isArray() || value.isObject())
+            return false;
+
+    for (const auto& child : tree)
+        if (! xmlCanHold (child))
+            return false;
+
+    return true;
+}
+
 juce::ValueTree withType (const juce::ValueTree& tree, const char* type)
 {
     juce::ValueTree copy (type);
@@ -423,7 +437,7 @@ TEST (StateRecord, DamagedRecordsNeverHalfApply)
 
         auto record = goodRecord();
         mutator.mutate (record);
-        const auto result = map.restoreState (round % 3 == 0 ? throughXml (record) : record);
+        const auto result = map.restoreState (round % 3 == 0 && xmlCanHold (record) ? throughXml (record) : record);
 
         if (result.failed())
         {
