@@ -7,6 +7,20 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+/** Longer (system exclusive) messages would need heap storage, and a channel message cut short
+    carries no data the instrument could use; neither can select a chord or match a binding,
+    so both are passed over on the audio thread. The framework's message class also holds a
+    channel message only with exactly the bytes its status byte calls for. */
+bool isWholeShortMessage (const juce::uint8* data, int size) noexcept
+{
+    if (size <= 0 || size > 8)
+        return false;
+    return data[0] >= 0xf0 || juce::MidiMessage::getMessageLengthFromFirstByte (data[0]) == size;
+}
+} // namespace
+
 StarlyreProcessor::StarlyreProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Stereo", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "StarlyreState", createParameters()),
@@ -273,9 +287,7 @@ void StarlyreProcessor::renderWithMidi (juce::AudioBuffer<float>& buffer, juce::
         const int time = juce::jlimit (position, length, metadata.samplePosition);
         advance (left, right, position, time - position);
 
-        // Longer (system exclusive) messages would need heap storage and can never select
-        // a chord or match a binding, so they are passed over on the audio thread.
-        if (metadata.numBytes > 0 && metadata.numBytes <= 8)
+        if (isWholeShortMessage (metadata.data, metadata.numBytes))
             midi (juce::MidiMessage (metadata.data, metadata.numBytes, (double) metadata.samplePosition));
 
         position = time;

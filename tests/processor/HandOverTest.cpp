@@ -160,7 +160,7 @@ TEST (HandOver, MalformedMessagesAreIgnored)
                                        { highVelocity, 3 },
                                        { shortController, 2 } })
     {
-        h.block (4, { { 0, juce::MidiMessage (bytes, size) } });
+        h.blockWithBytes (4, bytes, size);
         EXPECT_EQ (h.processor.activeRoot.load(), -1);
     }
 }

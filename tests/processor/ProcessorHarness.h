@@ -95,6 +95,16 @@ public:
         }
     }
 
+    /** Runs one block with raw bytes at sample 0, as a host that fills the buffer itself may send them. */
+    juce::AudioBuffer<float>& blockWithBytes (int n, const juce::uint8* bytes, int size)
+    {
+        buffer.setSize (2, n, false, false, true);
+        midi.clear();
+        midi.addEvent (bytes, size, 0);
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+
     void note (int channel, int key, float velocity = 0.8f)
     {
         block (1, { { 0, juce::MidiMessage::noteOn (channel, key, velocity) } });
