@@ -31,6 +31,7 @@ StarlyreProcessor::StarlyreProcessor()
         rawValues[i] = parameters.getRawParameterValue (starlyre::parameters::ids[i]);
         parameterPointers[i] = parameters.getParameter (starlyre::parameters::ids[i]);
         jassert (rawValues[i] != nullptr && parameterPointers[i] != nullptr);
+        defaultValues[i] = parameterPointers[i]->convertFrom0to1 (parameterPointers[i]->getDefaultValue());
     }
 
     legacyApplied.store (isOn ("midiEnabled") ? 1 : 0);
@@ -61,7 +62,13 @@ bool StarlyreProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 float StarlyreProcessor::value (const char* id) const noexcept
 {
     const int index = starlyre::parameters::indexOf (id);
-    return index < 0 ? 0.0f : rawValues[(size_t) index]->load();
+    if (index < 0)
+        return 0.0f;
+
+    // The framework clamps what a host sends into the range, but lets a NaN through; a broken
+    // host's NaN plays as the parameter's default.
+    const float current = rawValues[(size_t) index]->load();
+    return std::isnan (current) ? defaultValues[(size_t) index] : current;
 }
 
 void StarlyreProcessor::set (const char* id, float newValue, bool gesture)

@@ -127,6 +127,7 @@ private:
     std::int32_t strumControlSource = -1;
     std::array<std::atomic<float>*, 20> rawValues {};
     std::array<juce::RangedAudioParameter*, 20> parameterPointers {};
+    std::array<float, 20> defaultValues {};
 
     starlyre::Synth synth;
     starlyre::SoundSettings sound;

@@ -1,3 +1,4 @@
+#include "FrameworkAssertions.h"
 #include "ProcessorHarness.h"
 #include "processor/Parameters.h"
 
@@ -147,5 +148,37 @@ TEST (Parameters, OctaveIsAlwaysAWholeStepAfterHostAutomation)
         octave->setValueNotifyingHost (normalised);
         const float v = processor.value ("octave");
         EXPECT_TRUE (v == -1.0f || v == 0.0f || v == 1.0f) << normalised << " -> " << v;
+    }
+}
+
+TEST (Parameters, ABrokenHostsValuesPlayAsTheRangeAllows)
+{
+    // A host should send 0 to 1; one that sends NaN leaves it in the parameter, where the
+    // framework's clamping lets it through (and from then on complains about it, as expected
+    // here). The instrument then plays the parameter's default.
+    for (const float sent : { std::numeric_limits<float>::quiet_NaN(), -1.0f, 2.0f, std::numeric_limits<float>::infinity() })
+    {
+        const starlyre::test::ExpectedFrameworkAssertions brokenHost;
+        Harness h;
+        h.setParameter ("rhythmOn", 1.0f);
+        for (const auto& c : parameterCases)
+        {
+            auto* parameter = h.processor.parameters.getParameter (c.id);
+            parameter->setValue (sent);
+            parameter->sendValueChangedMessageToListeners (sent);
+        }
+
+        h.block (64);
+        for (const auto& c : parameterCases)
+        {
+            const float v = h.processor.value (c.id);
+            EXPECT_TRUE (v >= c.minimum && v <= c.maximum) << c.id << " after " << sent << " reads " << v;
+            if (std::isnan (sent))
+                EXPECT_NEAR (v, c.defaultValue, 1e-6f) << c.id;
+        }
+
+        h.note (1, 62);
+        h.processor.requestSweep (true);
+        EXPECT_TRUE (isSoundOutput (h.block (4096))) << sent;
     }
 }
