@@ -3,6 +3,7 @@
 
 #include "engine/Chords.h"
 #include "processor/Parameters.h"
+#include "processor/StateBlob.h"
 
 #include <array>
 
@@ -99,7 +100,7 @@ void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = starlyre::xmlFromStateBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 

@@ -6,4 +6,5 @@ set(STARLYRE_PROCESSOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/processor/RhythmMachine.cpp
     ${STARLYRE_SOURCE_DIR}/processor/RhythmPatterns.cpp
     ${STARLYRE_SOURCE_DIR}/processor/StateAndPresets.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/StateBlob.cpp
     ${STARLYRE_SOURCE_DIR}/processor/ControllerDispatch.cpp)

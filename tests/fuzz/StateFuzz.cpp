@@ -3,6 +3,7 @@
 // next block plays soundly.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
+#include "processor/StateBlob.h"
 
 namespace starlyre::fuzz
 {
@@ -17,7 +18,7 @@ juce::MemoryBlock saved (StarlyreProcessor& processor)
 
 bool isStarlyreState (const std::uint8_t* data, std::size_t size)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    const auto xml = xmlFromStateBlob (data, (int) size);
     return xml != nullptr && xml->hasTagName ("StarlyreState");
 }
 } // namespace

@@ -271,6 +271,85 @@ TEST (HostState, ForeignOrDamagedBlobsChangeNothing)
     EXPECT_TRUE (ProcessorProbe::chordSounding (h.processor)) << "no reset was requested";
 }
 
+/** A blob in the wrapped form around XML text exactly as given, as a damaged or edited project holds it. */
+juce::MemoryBlock blobOfText (const std::string& text)
+{
+    juce::MemoryBlock blob;
+    blob.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size() + 1);
+    blob.append (&length, 4);
+    blob.append (text.c_str(), text.size() + 1);
+    return blob;
+}
+
+std::string savedText (StarlyreProcessor& processor)
+{
+    return xmlOf (saved (processor))->toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+}
+
+void replaceOnce (std::string& text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find (from);
+    ASSERT_NE (at, std::string::npos) << from;
+    text.replace (at, from.size(), to);
+}
+
+TEST (HostState, TextAndNamesThatCannotBeSavedBackAreDropped)
+{
+    StarlyreProcessor original;
+    original.set ("tone", 0.25f, false);
+    ASSERT_TRUE (original.controllerMap.setBinding (3, { 1, 2, 50, 0, true }).wasOk());
+    auto text = savedText (original);
+    replaceOnce (text, "<PARAM id=\"tone\"", "edited by hand<PARAM 0note=\"x\" id=\"tone\"");
+    replaceOnce (text, "</ControllerMap>", "<9slot kind=\"1\"/>  notes  </ControllerMap>");
+
+    StarlyreProcessor copy;
+    restore (copy, blobOfText (text));
+    EXPECT_EQ (allValues (copy), allValues (original));
+    EXPECT_EQ (copy.controllerMap.state().toXmlString(), original.controllerMap.state().toXmlString());
+    EXPECT_EQ (savedText (copy), savedText (original));
+}
+
+TEST (HostState, TextThatIsNotUtf8IsReadAsWindows1252)
+{
+    StarlyreProcessor original;
+    original.set ("tone", 0.25f, false);
+    ASSERT_TRUE (original.controllerMap.setBinding (3, { 1, 2, 50, 0, true }).wasOk());
+    auto text = savedText (original);
+    replaceOnce (text, "Custom controller", "Caf\xe9 pads"); // a lone Latin-1 byte, as an older editor may have saved it
+
+    StarlyreProcessor copy;
+    restore (copy, blobOfText (text));
+    EXPECT_EQ (allValues (copy), allValues (original));
+    EXPECT_EQ (copy.controllerMap.profileDisplayName(), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 pads")));
+    EXPECT_TRUE (copy.controllerMap.binding (3) == Binding ({ 1, 2, 50, 0, true }));
+}
+
+TEST (HostState, BlobsAreReadSafelyAtAnyAddressInAnyTextEncoding)
+{
+    StarlyreProcessor original;
+    original.set ("tempo", 97.5f, false);
+    const auto text = juce::String (savedText (original));
+
+    // The document as UTF-16 with its byte-order mark, one byte past an aligned address.
+    juce::MemoryBlock blob;
+    blob.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (2 + 2 * text.length()));
+    blob.append (&length, 4);
+    blob.append ("\xff\xfe", 2);
+    for (const auto c : juce::String (text))
+    {
+        const auto unit = juce::ByteOrder::swapIfBigEndian ((juce::uint16) c);
+        blob.append (&unit, 2);
+    }
+    juce::MemoryBlock shifted (blob.getSize() + 1);
+    shifted.copyFrom (blob.getData(), 1, blob.getSize());
+
+    StarlyreProcessor copy;
+    copy.setStateInformation (juce::addBytesToPointer (shifted.getData(), 1), (int) blob.getSize());
+    EXPECT_EQ (allValues (copy), allValues (original));
+}
+
 TEST (HostState, MutatedBlobsNeverCrashOrHalfApplyTheMap)
 {
     StarlyreProcessor original;

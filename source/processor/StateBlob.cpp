@@ -1,0 +1,72 @@
+#include "processor/StateBlob.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace starlyre
+{
+namespace
+{
+constexpr juce::uint32 wrappedXmlTag = 0x21324356;
+constexpr int headerBytes = 8;
+
+/** The framework's reader keeps an attribute that is named twice, or with a name it could not
+    write, as it stands; a value tree built from it answers with the first of two values and
+    writes both back. The first of each name wins, as when reading it. */
+void keepFirstWellNamedAttributes (juce::XmlElement& xml)
+{
+    std::vector<std::pair<juce::String, juce::String>> kept;
+    std::set<juce::String> names;
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        if (const auto& name = xml.getAttributeName (i); juce::XmlElement::isValidXmlName (name) && names.insert (name).second)
+            kept.emplace_back (name, xml.getAttributeValue (i));
+
+    if ((int) kept.size() == xml.getNumAttributes())
+        return;
+
+    xml.removeAllAttributes();
+    for (const auto& [name, value] : kept)
+        xml.setAttribute (name, value);
+}
+} // namespace
+
+// The framework's own reader takes the text as UTF-8 unchecked, and its XML parser then runs
+// past the end of a damaged multi-byte sequence. Text that is not valid UTF-8 is read as
+// Windows-1252 instead, which any byte is, so a damaged name keeps the rest of the session.
+std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int size)
+{
+    if (data == nullptr || size <= headerBytes || juce::ByteOrder::littleEndianInt (data) != wrappedXmlTag)
+        return {};
+
+    const auto declared = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const int length = (int) juce::jmin ((juce::uint32) (size - headerBytes), declared);
+    if (length <= 0)
+        return {};
+
+    // A copy, because the framework reads UTF-16 text as aligned 16-bit words, and the host's
+    // bytes may sit at any address.
+    const juce::MemoryBlock text (juce::addBytesToPointer (data, headerBytes), (size_t) length);
+    auto xml = juce::parseXML (juce::String::createStringFromData (text.getData(), length));
+    if (xml != nullptr)
+        keepWhatSavesBack (*xml);
+    return xml;
+}
+
+void keepWhatSavesBack (juce::XmlElement& xml)
+{
+    xml.deleteAllTextElements();
+    keepFirstWellNamedAttributes (xml);
+
+    for (auto* child = xml.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (juce::XmlElement::isValidXmlName (child->getTagName()))
+            keepWhatSavesBack (*child);
+        else
+            xml.removeChildElement (child, true);
+        child = next;
+    }
+}
+} // namespace starlyre
