@@ -56,6 +56,11 @@ bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
 
         digitRun = 0;
 
+        // The parser reads whatever follows a minus sign as a digit, so "-/" would come back
+        // as the number 1 instead of an error.
+        if (c == '-' && ! juce::CharacterFunctions::isDigit (*(p + 1).findEndOfWhitespace()))
+            return false;
+
         if (c == '"' || c == '\'')
             quote = c;
         else if ((c == '[' || c == '{') && ++depth > maxDepth)

@@ -9,8 +9,9 @@ namespace instruments::fileio
     grows while being read. UTF-8, or UTF-16 with a byte-order mark. */
 bool readSmallTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);
 
-/** True when the JSON parser can take the text without deep recursion or integer overflow:
-    nesting of at most maxDepth and no run of more than 18 digits outside strings. */
+/** True when the JSON parser can take the text without deep recursion, integer overflow or
+    misreading: nesting of at most maxDepth, no run of more than 18 digits outside strings, and
+    a digit after every minus sign outside strings. */
 bool isSafeToParseAsJson (const juce::String& text, int maxDepth);
 
 /** Replaces the file's content with the bytes through a verified temporary file in the

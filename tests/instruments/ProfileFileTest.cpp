@@ -179,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P (
         FileCase { "PickupAsNumber", replacing ("\"pickup\": true", "\"pickup\": 1"), notAProfile },
         FileCase { "SlotAsText", replacing ("\"slot\": 0", "\"slot\": \"0\""), notAProfile },
         FileCase { "NumberWithFraction", replacing ("\"number\": 36", "\"number\": 36.0"), notAProfile },
+        FileCase { "MinusWithoutDigits", replacing ("\"channel\": 10", "\"channel\": -/"), notAProfile },
         FileCase { "SlotBeyond32Bits", replacing ("\"slot\": 0", "\"slot\": 2147483648"), notAProfile },
         FileCase { "ModeMissing", replacing ("\"mode\": 0, ", ""), notAProfile },
         FileCase { "SixteenBindings",
