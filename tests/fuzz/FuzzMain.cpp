@@ -1,30 +1,36 @@
 // libFuzzer's entry point for one target, named by STARLYRE_FUZZ_TARGET at compile time.
+#include "FrameworkAssertions.h"
 #include "FuzzTargets.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 namespace
 {
-/** Framework assertions count as crashes: each one marks a broken contract worth an input. */
-class AssertionsStop : public juce::Logger
+// The framework shuts down before the program's static objects go, as in a host; registered
+// after the first input, when the framework's own statics already exist, so it runs first.
+void shutDownFramework()
 {
-    void logMessage (const juce::String& message) override
-    {
-        std::fprintf (stderr, "%s\n", message.toRawUTF8());
-        if (message.startsWith ("JUCE Assertion failure"))
-            std::abort();
-    }
-};
+    juce::shutdownJuce_GUI();
+    juce::Logger::setCurrentLogger (nullptr);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static AssertionsStop logger;
-    juce::Logger::setCurrentLogger (&logger);
+    juce::initialiseJuce_GUI();
+
+    // A framework assertion that is not a known complaint of the framework's own parsers
+    // counts as a crash: it marks a broken contract worth an input.
+    static starlyre::test::AssertionLogger assertions ([] (const juce::String& message)
+                                                       { starlyre::fuzz::fail (message.toRawUTF8()); });
+    juce::Logger::setCurrentLogger (&assertions);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    return starlyre::fuzz::STARLYRE_FUZZ_TARGET (data, size);
+    const int result = starlyre::fuzz::STARLYRE_FUZZ_TARGET (data, size);
+    static const bool shutdownRegistered = std::atexit (shutDownFramework) == 0;
+    (void) shutdownRegistered;
+    return result;
 }

@@ -2,6 +2,7 @@
 // position, host automation (out-of-range values included), the window's requests, presets,
 // learns, tempo and transport, and new sample rates. Every block's output stays finite and
 // within the soft-clip bound.
+#include "FrameworkAssertions.h"
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "engine/DspMath.h"
@@ -98,13 +99,23 @@ private:
 
     void automate()
     {
+        // As the plug-in wrappers apply a host's automation. A broken host may send values
+        // outside 0 to 1; the framework asserts on those, as expected here, and clamps them.
+        // (A NaN it keeps, and complains about ever after; a unit test covers that case.)
         auto* parameter = processor.parameters.getParameter (parameters::ids[(size_t) in.number (0, parameters::count - 1)]);
-        const bool gesture = in.flag();
-        if (gesture)
-            parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (in.normalised());
-        if (gesture)
-            parameter->endChangeGesture();
+        const float value = in.normalised();
+        if (std::isnan (value))
+            return;
+        const auto apply = [&] { parameter->setValue (value); parameter->sendValueChangedMessageToListeners (value); };
+        if (value >= 0.0f && value <= 1.0f)
+        {
+            apply();
+        }
+        else
+        {
+            const test::ExpectedFrameworkAssertions brokenHost;
+            apply();
+        }
     }
 
     void request()

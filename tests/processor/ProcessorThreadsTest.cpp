@@ -49,18 +49,14 @@ TEST (ProcessorThreads, HostAutomationWhileBlocksRender)
     {
         RenderThread audio (h.processor, 256, playEverything);
 
-        // The host's automation thread: every parameter, with and without change gestures.
+        // The host's automation thread, applied as the plug-in wrappers apply it.
         for (int write = 0; write < 6000; ++write)
         {
             const auto index = random() % starlyre::parameters::count;
             auto* parameter = h.processor.parameters.getParameter (starlyre::parameters::ids[index]);
             const float normalised = (float) (random() % 1001) / 1000.0f;
-            const bool gesture = random() % 2 == 0;
-            if (gesture)
-                parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (normalised);
-            if (gesture)
-                parameter->endChangeGesture();
+            parameter->setValue (normalised);
+            parameter->sendValueChangedMessageToListeners (normalised);
             lastWritten[index] = normalised;
             if (write % 16 == 0)
                 std::this_thread::yield();

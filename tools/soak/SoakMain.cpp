@@ -63,6 +63,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    const juce::ScopedJuceInitialiser_GUI framework; // as in any host
     const auto started = std::chrono::steady_clock::now();
     soak::Session session (minutes * 60.0, seed);
     const auto findings = session.run();

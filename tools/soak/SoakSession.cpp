@@ -166,12 +166,12 @@ void Session::hostAction()
     std::uniform_int_distribution<int> permille (0, 999);
     std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
     const auto pick = [&] (int count) { return permille (hostRandom) % count; };
+    // Automation as the plug-in wrappers apply a host's lanes.
     const auto automate = [&] (const char* id, float value)
     {
         auto* p = processor.parameters.getParameter (id);
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (value);
-        p->endChangeGesture();
+        p->setValue (value);
+        p->sendValueChangedMessageToListeners (value);
     };
 
     // Mostly what a session does all the time: lanes moving the sound controls and the player's
