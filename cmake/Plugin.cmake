@@ -1,7 +1,6 @@
 # The plug-in: one shared-code library (processor, controller map, editor and
 # the JUCE modules) that the format wrappers and the tests link.
 find_package(JUCE CONFIG REQUIRED)
-starlyre_sanitizer_optimisation()
 
 set(STARLYRE_LV2_URI "https://kivinstruments.example/plugins/starlyre")
 
@@ -24,6 +23,7 @@ juce_add_plugin(Starlyre
     VST3_CATEGORIES Instrument Synth
     LV2URI "${STARLYRE_LV2_URI}"
     FORMATS VST3 LV2 Standalone)
+starlyre_sanitizer_plugin_settings()
 
 set(STARLYRE_SOURCE_DIR ${CMAKE_SOURCE_DIR}/source)
 include(${STARLYRE_SOURCE_DIR}/processor/sources.cmake)

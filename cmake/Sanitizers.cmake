@@ -10,6 +10,13 @@ if(STARLYRE_SANITIZE)
         # The first report stops the program, so no report can scroll past unnoticed.
         add_compile_options(-fno-sanitize-recover=all)
     endif()
+    if(STARLYRE_SANITIZE MATCHES "thread")
+        # The framework's Debug builds keep a plain flag in every parameter to check that change
+        # gestures pair up. Learned knobs make gestures on the audio thread while presets load
+        # with gestures on the message thread, so two threads write it. It guards nothing and
+        # Release builds have none; this build leaves it out too. The one suppression here.
+        add_compile_definitions(JUCE_DISABLE_AUDIOPROCESSOR_BEGIN_END_GESTURE_CHECKING=1)
+    endif()
 endif()
 
 if(STARLYRE_FUZZ)
@@ -22,13 +29,32 @@ endif()
 if(STARLYRE_SANITIZE OR STARLYRE_FUZZ)
     # Framework assertions go through the logger, so a fuzz target can treat one as a crash.
     add_compile_definitions(JUCE_LOG_ASSERTIONS=1)
+    add_compile_options($<$<CONFIG:Debug>:-O1>)
+
+    # Reports need file and line only; full debug information makes the framework's objects
+    # huge and the default linker takes many minutes over each plug-in format.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_compile_options(-gline-tables-only)
+        find_program(STARLYRE_LLD ld.lld)
+        if(STARLYRE_LLD)
+            add_link_options(-fuse-ld=lld)
+        endif()
+    endif()
 endif()
 
-# Sanitizer builds are Debug builds (framework assertions on), optimised lightly so that the
-# suite runs in minutes. Called once JUCE's helper targets exist: they otherwise force -O0.
-function(starlyre_sanitizer_optimisation)
-    if((STARLYRE_SANITIZE OR STARLYRE_FUZZ) AND TARGET juce_recommended_config_flags)
-        set_property(TARGET juce_recommended_config_flags PROPERTY
-            INTERFACE_COMPILE_OPTIONS $<$<CONFIG:Debug>:-g -O1> $<$<CONFIG:Release>:-O3>)
+# Called once the plug-in's targets exist. Sanitizer builds are Debug builds (framework
+# assertions on), optimised lightly so the suite runs in minutes: JUCE's helper target would
+# force -O0. They test the shared code and leave the plug-in formats out, since an instrumented
+# plug-in can only load into a host that carries the same sanitizer runtime.
+function(starlyre_sanitizer_plugin_settings)
+    if(NOT (STARLYRE_SANITIZE OR STARLYRE_FUZZ))
+        return()
     endif()
+    set_property(TARGET juce_recommended_config_flags PROPERTY
+        INTERFACE_COMPILE_OPTIONS $<$<CONFIG:Debug>:-O1> $<$<CONFIG:Release>:-O3>)
+    foreach(format VST3 LV2 Standalone)
+        if(TARGET Starlyre_${format})
+            set_target_properties(Starlyre_${format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        endif()
+    endforeach()
 endfunction()

@@ -271,6 +271,8 @@ TEST (HostState, ForeignOrDamagedBlobsChangeNothing)
     EXPECT_TRUE (ProcessorProbe::chordSounding (h.processor)) << "no reset was requested";
 }
 
+namespace
+{
 /** A blob in the wrapped form around XML text exactly as given, as a damaged or edited project holds it. */
 juce::MemoryBlock blobOfText (const std::string& text)
 {
@@ -293,6 +295,7 @@ void replaceOnce (std::string& text, const std::string& from, const std::string&
     ASSERT_NE (at, std::string::npos) << from;
     text.replace (at, from.size(), to);
 }
+} // namespace
 
 TEST (HostState, TextAndNamesThatCannotBeSavedBackAreDropped)
 {
