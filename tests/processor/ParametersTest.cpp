@@ -174,7 +174,9 @@ TEST (Parameters, ABrokenHostsValuesPlayAsTheRangeAllows)
             const float v = h.processor.value (c.id);
             EXPECT_TRUE (v >= c.minimum && v <= c.maximum) << c.id << " after " << sent << " reads " << v;
             if (std::isnan (sent))
+            {
                 EXPECT_NEAR (v, c.defaultValue, 1e-6f) << c.id;
+            }
         }
 
         h.note (1, 62);
