@@ -40,8 +40,10 @@ Session::Session (double audioSeconds, unsigned seed)
 {
     processor.prepareToPlay (sampleRate, blockSize);
     processor.controllerMap.selectAkai();
-    findings.wallTimes.reserve ((size_t) totalBlocks);
-    findings.cpuTimes.reserve ((size_t) totalBlocks);
+    // Filled in now, so that the pages holding the times are resident before memory is measured.
+    findings.wallTimes.assign ((size_t) totalBlocks, 0);
+    findings.cpuTimes.assign ((size_t) totalBlocks, 0);
+    findings.residentBytes.reserve ((size_t) (totalBlocks / blocksPerSecond + 1));
 
     // States to restore later: the defaults, every preset, and a custom mapping.
     for (int program = 0; program < processor.getNumPrograms(); ++program)
@@ -83,8 +85,8 @@ void Session::renderBlocks()
         const auto wallStart = nanoseconds (CLOCK_MONOTONIC);
         const auto cpuStart = nanoseconds (CLOCK_THREAD_CPUTIME_ID);
         processor.processBlock (buffer, midi);
-        findings.cpuTimes.push_back (nanoseconds (CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-        findings.wallTimes.push_back (nanoseconds (CLOCK_MONOTONIC) - wallStart);
+        findings.cpuTimes[(size_t) block] = nanoseconds (CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        findings.wallTimes[(size_t) block] = nanoseconds (CLOCK_MONOTONIC) - wallStart;
 
         for (int channel = 0; channel < 2; ++channel)
         {
