@@ -48,9 +48,7 @@ TEST (EditorLifecycle, OpeningResizingAndClosingWhileTheAudioThreadPlays)
             editor->timerCallback();
             pumpMessages();
         }
-        audio.waitForBlocks (200);
-        audio.stop();
-        EXPECT_TRUE (audio.outputStayedSound());
+        EXPECT_TRUE (audio.stopAfter (200));
     }
 
     // Every window closed during a press released its chord: nothing is left sounding.

@@ -162,12 +162,14 @@ public:
     }
 
     int blocksPlayed() const { return blocks.load(); }
-    bool outputStayedSound() const { return unsoundBlocks.load() == 0; }
 
-    void waitForBlocks (int count) const
+    /** Stops once at least count blocks have played; true when every block was sound. */
+    bool stopAfter (int count)
     {
-        while (blocksPlayed() < count)
+        while (blocks.load() < count)
             std::this_thread::yield();
+        stop();
+        return unsoundBlocks.load() == 0;
     }
 
 private:

@@ -49,8 +49,9 @@ TEST (ProcessorThreads, HostAutomationWhileBlocksRender)
     {
         RenderThread audio (h.processor, 256, playEverything);
 
-        // The host's automation thread, applied as the plug-in wrappers apply it.
-        for (int write = 0; write < 6000; ++write)
+        // The host's automation thread, applied as the plug-in wrappers apply it, for as long
+        // as a good number of blocks take to render.
+        for (int write = 0; write < 6000 || audio.blocksPlayed() < 200; ++write)
         {
             const auto index = random() % starlyre::parameters::count;
             auto* parameter = h.processor.parameters.getParameter (starlyre::parameters::ids[index]);
@@ -62,9 +63,7 @@ TEST (ProcessorThreads, HostAutomationWhileBlocksRender)
                 std::this_thread::yield();
         }
 
-        audio.waitForBlocks (100);
-        audio.stop();
-        EXPECT_TRUE (audio.outputStayedSound());
+        EXPECT_TRUE (audio.stopAfter (200));
     }
 
     // The host's last values stand, and the sound controls reach the engine at the next block.
@@ -96,7 +95,7 @@ TEST (ProcessorThreads, PresetsStateAndLearnsWhileBlocksRender)
 
         // The host's message thread: programs, saves and restores, the window's requests and
         // the controller panel's learns, all while blocks render.
-        for (int round = 0; round < 600; ++round)
+        for (int round = 0; round < 600 || audio.blocksPlayed() < 200; ++round)
         {
             switch (random() % 7)
             {
@@ -117,9 +116,7 @@ TEST (ProcessorThreads, PresetsStateAndLearnsWhileBlocksRender)
                 std::this_thread::yield();
         }
 
-        audio.waitForBlocks (100);
-        audio.stop();
-        EXPECT_TRUE (audio.outputStayedSound());
+        EXPECT_TRUE (audio.stopAfter (200));
     }
 
     // Whatever the race left behind is a state that saves and restores to itself.
