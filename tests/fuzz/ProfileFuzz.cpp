@@ -14,7 +14,7 @@ using Map = instruments::ControllerMap;
 /** A folder of its own under the system's temporary folder for the run, removed at the end. */
 struct ScratchFolder
 {
-    ScratchFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("starlyre-fuzz", ""))
+    ScratchFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("starlyre-fuzz-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -77,13 +77,15 @@ inline void expectConsistentMapping (const ControllerMap& map)
     }
 }
 
-/** A fresh folder under the system's temporary folder, removed afterwards. */
+/** A fresh folder under the system's temporary folder, removed afterwards. Its name is unique,
+    not merely unused: test processes run side by side, and a name that is free when one looks
+    may be taken, and later removed, by another. */
 class TemporaryFolder
 {
 public:
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("controller-map-test", ""))
+                      .getChildFile ("controller-map-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -128,7 +128,7 @@ TEST (ControllerDispatch, TheLegacySwitchInstallsAndClearsTheBuiltInTable)
 TEST (ControllerDispatch, ANewInstanceLoadsTheSavedDefaultProfile)
 {
     // A home of its own, so the saved default reaches no other test (nor the real user folder).
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("starlyre-home", "");
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("starlyre-home-" + juce::Uuid().toString());
     ASSERT_TRUE (home.createDirectory().wasOk());
     const juce::String previousHome = std::getenv ("HOME");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
