@@ -75,6 +75,9 @@ public:
     void loadPreset (int index);
     juce::String getChordDescription() const;
 
+    /** True when setStateInformation would restore this blob; anything else it ignores. */
+    bool canRestoreState (const void* data, int sizeInBytes) const;
+
     juce::AudioProcessorValueTreeState parameters;
     instruments::ControllerMap controllerMap;
 
