@@ -5,6 +5,12 @@
 
 namespace starlyre::render
 {
+namespace
+{
+    // Positions this close to a bar line count as on it, whatever rounding the seconds carried.
+    constexpr double onTheLine = 1.0e-9;
+} // namespace
+
 void TempoMap::addTempo (double seconds, double bpm)
 {
     if (! (std::isfinite (bpm) && bpm > 0.0))
@@ -28,7 +34,7 @@ void TempoMap::addMetre (double seconds, Metre metre)
     const double start = std::max (quarterNotesAt (seconds), metres.back().quarterNotes);
     const auto& last = metres.back();
     // A metre change starts a new bar, even where the previous bar is not complete.
-    const auto bars = last.bars + (std::int64_t) std::ceil ((start - last.quarterNotes) / quarterNotesPerBar (last.metre));
+    const auto bars = last.bars + (std::int64_t) std::ceil ((start - last.quarterNotes) / quarterNotesPerBar (last.metre) - onTheLine);
     const MetreChange change { start, bars, metre };
 
     if (start == last.quarterNotes)
@@ -46,10 +52,10 @@ TempoMap::Position TempoMap::at (double seconds) const
                                                     [] (double t, const TempoChange& c) { return t < c.seconds; }));
     position.bpm = tempo->bpm;
 
-    const auto metre = std::prev (std::upper_bound (metres.begin() + 1, metres.end(), position.quarterNotes,
+    const auto metre = std::prev (std::upper_bound (metres.begin() + 1, metres.end(), position.quarterNotes + onTheLine,
                                                     [] (double q, const MetreChange& c) { return q < c.quarterNotes; }));
     const double barLength = quarterNotesPerBar (metre->metre);
-    const auto barsIn = (std::int64_t) std::floor ((position.quarterNotes - metre->quarterNotes) / barLength);
+    const auto barsIn = (std::int64_t) std::floor ((position.quarterNotes - metre->quarterNotes) / barLength + onTheLine);
     position.metre = metre->metre;
     position.bars = metre->bars + std::max (barsIn, (std::int64_t) 0);
     position.lastBarStart = metre->quarterNotes + (double) std::max (barsIn, (std::int64_t) 0) * barLength;
