@@ -68,14 +68,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(Starlyre PRIVATE -Wno-dangling-pointer)
 endif()
 
+set(STARLYRE_JUCE_MODULES
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_gui_extra
+    juce::juce_data_structures)
+
 target_link_libraries(Starlyre
     PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_gui_extra
-        juce::juce_data_structures
+        ${STARLYRE_JUCE_MODULES}
     PUBLIC
         starlyre_engine
         juce::juce_recommended_config_flags
