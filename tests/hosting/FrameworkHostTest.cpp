@@ -7,6 +7,11 @@
 
 using namespace hosting_test;
 
+namespace hosting_test
+{
+void PrintTo (Format format, std::ostream* out) { *out << nameOf (format); }
+} // namespace hosting_test
+
 class FrameworkHosted : public testing::TestWithParam<Format>
 {
 };
@@ -82,6 +87,12 @@ struct Case
     double sampleRate;
     int blockSize; // 0: sizes varying at random
 };
+
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << nameOf (c.format) << " at " << c.sampleRate << " Hz, " << (c.blockSize > 0 ? std::to_string (c.blockSize) : "varying")
+         << " blocks";
+}
 
 class FrameworkHostedRenders : public testing::TestWithParam<Case>
 {

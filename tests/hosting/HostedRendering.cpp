@@ -1,6 +1,7 @@
 #include "HostedRendering.h"
 
 #include "StartingPoint.h"
+#include "StubProcessor.h"
 
 #include <cmath>
 
@@ -89,14 +90,10 @@ ParameterWriter directAutomation (StarlyreProcessor& processor)
 namespace
 {
     /** The instrument, getting its controllers the way the framework's VST3 hosting delivers them. */
-    class ControllersAtBlockStart : public juce::AudioProcessor
+    class ControllersAtBlockStart : public test_support::StubProcessor
     {
     public:
-        explicit ControllersAtBlockStart (StarlyreProcessor& p)
-            : juce::AudioProcessor (BusesProperties().withOutput ("Stereo", juce::AudioChannelSet::stereo(), true)),
-              instrument (p)
-        {
-        }
+        explicit ControllersAtBlockStart (StarlyreProcessor& p) : instrument (p) {}
 
         void setPlayHead (juce::AudioPlayHead* head) override { instrument.setPlayHead (head); }
         void setNonRealtime (bool offline) noexcept override { instrument.setNonRealtime (offline); }
@@ -137,19 +134,6 @@ namespace
         }
         using juce::AudioProcessor::processBlock;
 
-        const juce::String getName() const override { return instrument.getName(); }
-        double getTailLengthSeconds() const override { return instrument.getTailLengthSeconds(); }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
     private:
         StarlyreProcessor& instrument;

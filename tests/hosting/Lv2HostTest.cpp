@@ -2,6 +2,7 @@
 // renders exactly what the processor renders directly.
 #include "HostedRendering.h"
 #include "Lv2Plugin.h"
+#include "StubProcessor.h"
 #include "processor/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,10 @@ std::unique_ptr<lv2_host::Plugin> loadBundle()
 /** The LV2 plug-in seen as a processor, so the same renderer drives it: the play head becomes a
     time:Position at the start of every run, MIDI becomes atom events at their frames, and the
     host's blocks (full of noise) are the plug-in's output ports. */
-class Lv2Instrument : public juce::AudioProcessor
+class Lv2Instrument : public test_support::StubProcessor
 {
 public:
-    explicit Lv2Instrument (lv2_host::Plugin& p)
-        : juce::AudioProcessor (BusesProperties().withOutput ("Stereo", juce::AudioChannelSet::stereo(), true)), plugin (p)
-    {
-    }
+    explicit Lv2Instrument (lv2_host::Plugin& p) : plugin (p) {}
 
     ParameterWriter automation()
     {
@@ -63,20 +61,6 @@ public:
     using juce::AudioProcessor::processBlock;
 
     bool started = false;
-
-    const juce::String getName() const override { return "LV2"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     lv2_host::Plugin& plugin;
@@ -130,6 +114,11 @@ struct Case
     double sampleRate;
     int blockSize; // 0: sizes varying at random
 };
+
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << c.sampleRate << " Hz, " << (c.blockSize > 0 ? std::to_string (c.blockSize) : "varying") << " blocks";
+}
 
 class HostedLv2Renders : public testing::TestWithParam<Case>
 {

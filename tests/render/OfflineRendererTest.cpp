@@ -1,6 +1,7 @@
 // The renderer hands a processor what a host's offline bounce would: contiguous blocks, each
 // MIDI event once at its sample, automation at the start of the block it falls on.
 #include "OfflineRenderer.h"
+#include "StubProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,9 @@ namespace
 constexpr double rate = 48000.0;
 
 /** Records every block a host hands over. */
-class RecordingProcessor : public juce::AudioProcessor
+class RecordingProcessor : public test_support::StubProcessor
 {
 public:
-    RecordingProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true))
-    {
-    }
 
     struct Block
     {
@@ -46,21 +43,6 @@ public:
         buffer.clear();
     }
     using juce::AudioProcessor::processBlock;
-
-    void releaseResources() override {}
-    const juce::String getName() const override { return "Recorder"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 const std::int64_t eventSamples[] { 0, 1, 100, 4095, 4096, 4097, 9999, 20000 };

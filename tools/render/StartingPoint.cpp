@@ -53,6 +53,28 @@ namespace
     }
 } // namespace
 
+juce::Result applyStartingPoint (StarlyreProcessor& processor, const RenderOptions& options, const Demo* demo)
+{
+    if (options.stateFile != juce::File())
+        if (auto result = loadStateFile (processor, options.stateFile); result.failed())
+            return result;
+
+    if (options.preset || demo != nullptr)
+        if (auto result = selectPreset (processor, options.preset.value_or (demo != nullptr ? demo->preset : 1));
+            result.failed())
+            return result;
+
+    if (demo != nullptr)
+        for (const auto& setting : demo->settings)
+            writeParameter (processor, setting);
+
+    for (const auto& setting : options.parameters)
+        if (auto result = applySetting (processor, setting); result.failed())
+            return result;
+
+    return juce::Result::ok();
+}
+
 juce::Result loadStateFile (StarlyreProcessor& processor, const juce::File& file)
 {
     const auto name = "'" + file.getFullPathName() + "'";

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "DemoPerformance.h"
 #include "Performance.h"
 #include "RenderOptions.h"
 #include "processor/PluginProcessor.h"
 
 namespace starlyre::render
 {
+/** The instrument as a render starts: the state file, then the preset (the demo's unless one is
+    given), the demo's settings, then each --param. */
+juce::Result applyStartingPoint (StarlyreProcessor& processor, const RenderOptions& options, const Demo* demo);
+
 /** Restores a saved state: the binary blob the standalone saves, or the same document as XML text. */
 juce::Result loadStateFile (StarlyreProcessor& processor, const juce::File& file);
 

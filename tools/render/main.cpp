@@ -25,29 +25,6 @@ int failure (const juce::String& message)
     return 1;
 }
 
-/** The instrument as the render starts: state, preset, the demo's settings, then --param. */
-juce::Result prepareInstrument (StarlyreProcessor& processor, const RenderOptions& options, const Demo* demo)
-{
-    if (options.stateFile != juce::File())
-        if (auto result = loadStateFile (processor, options.stateFile); result.failed())
-            return result;
-
-    if (options.preset || demo != nullptr)
-        if (auto result = selectPreset (processor, options.preset.value_or (demo != nullptr ? demo->preset : 1));
-            result.failed())
-            return result;
-
-    if (demo != nullptr)
-        for (const auto& setting : demo->settings)
-            writeParameter (processor, setting);
-
-    for (const auto& setting : options.parameters)
-        if (auto result = applySetting (processor, setting); result.failed())
-            return result;
-
-    return juce::Result::ok();
-}
-
 int run (const juce::StringArray& arguments)
 {
     RenderOptions options;
@@ -70,7 +47,7 @@ int run (const juce::StringArray& arguments)
         return failure (result.getErrorMessage());
     const auto& performance = playDemo ? demo.performance : midiPerformance;
 
-    if (const auto result = prepareInstrument (processor, options, playDemo ? &demo : nullptr); result.failed())
+    if (const auto result = applyStartingPoint (processor, options, playDemo ? &demo : nullptr); result.failed())
         return failure (result.getErrorMessage());
 
     const auto target = options.output != juce::File() ? options.output : defaultOutput (options);
