@@ -38,6 +38,11 @@ const juce::StringArray qualityItems { "Major", "Minor", "Seventh", "Major seven
 const juce::StringArray rhythmItems { "Rock", "Waltz", "Slow Rock", "Latin", "Foxtrot", "Swing" };
 const juce::StringArray octaveItems { "-1 octave", "Original", "+1 octave" };
 
+// Slot names as the controller setup shows them.
+const juce::StringArray actionNames { "Major",         "Minor",        "Seventh",  "Major seventh",
+                                      "Minor seventh", "Diminished 7", "Strum up", "Strum down" };
+const juce::StringArray knobNames { "Tone", "Sustain", "Chord", "Harp", "Rhythm", "Bass", "Space", "Master" };
+
 // The level meter reads -54 dB and below as empty and 0 dB as full.
 constexpr float meterFloorDb = -54.0f;
 constexpr float meterFallPerTick = 0.91f;
@@ -86,6 +91,12 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
 
 StarlyreEditor::Impl::~Impl()
 {
+    // A call-out box deletes its panel only on a later message, perhaps after the host has
+    // deleted the processor too: the panels let go of the controller map now.
+    for (auto& panel : openPanels)
+        if (panel != nullptr)
+            panel->close();
+
     // Widgets must never draw with a look-and-feel that is already gone.
     editor.setLookAndFeel (nullptr);
 }
@@ -249,7 +260,17 @@ void StarlyreEditor::Impl::showCurrentPreset()
 
 void StarlyreEditor::Impl::openControllerPanel()
 {
-    // The controller setup opens here once it exists; until then the button does nothing.
+    const instruments::ui::ControllerTheme theme { palette::background, palette::surface, palette::text,
+                                                   palette::mutedText,  palette::outline, palette::accent };
+    auto panel = std::make_unique<instruments::ui::ControllerPanel> (processor.controllerMap, theme, actionNames,
+                                                                     knobNames);
+
+    openPanels.erase (std::remove (openPanels.begin(), openPanels.end(), nullptr), openPanels.end());
+    openPanels.emplace_back (panel.get());
+
+    // Anchored on the button as it appears now, at the window's current scale.
+    const auto anchor = editor.getLocalArea (&midiButton, midiButton.getLocalBounds());
+    juce::CallOutBox::launchAsynchronously (std::move (panel), anchor, &editor);
 }
 
 //==============================================================================
