@@ -1,1 +1,11 @@
-set(STARLYRE_EDITOR_SOURCES "")
+set(STARLYRE_EDITOR_SOURCES
+    ${STARLYRE_SOURCE_DIR}/editor/Palette.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/ConsoleLookAndFeel.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/BoundWidgets.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/MacroKnob.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/ChordButton.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/StrumPlate.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/EditorImpl.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/EditorPoll.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/PanelPainting.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/PluginEditor.cpp)

@@ -2,6 +2,7 @@
 
 #include "engine/Chords.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace starlyre::parameters
@@ -86,5 +87,43 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                 floatParameter ("octave", "Harp octave", -1.0f, 1.0f, 1.0f, 0.0f, 1.0f),
                 boolParameter ("midiEnabled", "Legacy Akai controller mapping", false));
     return layout;
+}
+
+std::optional<double> finiteNumber (const juce::var& stored)
+{
+    double number = 0.0;
+
+    if (stored.isString())
+    {
+        // The framework's own reader, which ignores the locale; it stops where the number ends.
+        const auto text = stored.toString();
+        const auto start = text.getCharPointer().findEndOfWhitespace();
+        auto end = text.getCharPointer();
+        number = juce::CharacterFunctions::readDoubleValue (end);
+
+        if (end == start || ! end.findEndOfWhitespace().isEmpty())
+            return std::nullopt;
+    }
+    else if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
+    {
+        number = (double) stored;
+    }
+    else
+    {
+        return std::nullopt;
+    }
+
+    return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
+}
+
+double acceptedValue (const juce::RangedAudioParameter& parameter, const juce::var& stored)
+{
+    const auto number = finiteNumber (stored);
+    if (! number.has_value())
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+    // Limited here, in double, because a huge number does not survive the framework's float.
+    const auto& range = parameter.getNormalisableRange();
+    return juce::jlimit ((double) range.start, (double) range.end, *number);
 }
 } // namespace starlyre::parameters

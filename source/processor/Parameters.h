@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 
 namespace starlyre::parameters
 {
@@ -18,4 +19,12 @@ extern const std::array<const char*, 8> macroIds;
 int indexOf (const char* id) noexcept;
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+/** A value stored outside the plug-in read as a number: text counts only when all of it reads
+    as one, and "nan", "inf" or a number too large for a double count as none. */
+std::optional<double> finiteNumber (const juce::var& stored);
+
+/** What a parameter takes from a value stored outside the plug-in: its default when that is
+    not a finite number, else the number limited to the parameter's range. */
+double acceptedValue (const juce::RangedAudioParameter& parameter, const juce::var& stored);
 } // namespace starlyre::parameters

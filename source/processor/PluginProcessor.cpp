@@ -37,11 +37,6 @@ bool StarlyreProcessor::acceptsMidi() const { return true; }
 bool StarlyreProcessor::producesMidi() const { return false; }
 bool StarlyreProcessor::hasEditor() const { return true; }
 
-juce::AudioProcessorEditor* StarlyreProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool StarlyreProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainInputChannelSet().isDisabled()

@@ -2,9 +2,9 @@
 #include "processor/PluginProcessor.h"
 
 #include "engine/Chords.h"
+#include "processor/Parameters.h"
 
 #include <array>
-#include <cmath>
 
 namespace
 {
@@ -31,10 +31,29 @@ int clampProgram (int index) noexcept { return juce::jlimit (0, (int) presets.si
 /** The saved program index; anything that is not a number counts as 0, huge values clamp. */
 int programProperty (const juce::ValueTree& tree)
 {
-    const double stored = tree.getProperty ("preset", 0);
-    if (! std::isfinite (stored))
-        return 0;
-    return (int) juce::jlimit (-1.0, 6.0, stored);
+    const auto stored = starlyre::parameters::finiteNumber (tree.getProperty ("preset"));
+    return stored.has_value() ? (int) juce::jlimit (-1.0, 6.0, *stored) : 0;
+}
+
+/** A damaged project may store "nan", "inf" or words as a parameter's value. The framework reads
+    such text loosely (a NaN stays a NaN, a word becomes 0) and the host would then show, automate
+    and save back what it got; such a parameter takes its default instead. Values that are
+    already fit stay exactly as stored. */
+void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    const juce::Identifier valueTag { "value" };
+
+    // The framework connects a parameter to any child carrying its ID, whatever the child's type.
+    for (auto child : tree)
+    {
+        const auto* parameter = parameters.getParameter (child.getProperty ("id").toString());
+        if (parameter == nullptr || ! child.hasProperty (valueTag))
+            continue;
+
+        const auto accepted = starlyre::parameters::acceptedValue (*parameter, child[valueTag]);
+        if (starlyre::parameters::finiteNumber (child[valueTag]) != accepted)
+            child.setProperty (valueTag, accepted, nullptr);
+    }
 }
 
 /** The state document in a blob, or nothing when the blob is not this instrument's state. */
@@ -113,6 +132,7 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
         }
     }
 
+    settleParameterValues (tree, parameters);
     uiGeneration.fetch_add (1);
     currentProgram.store (clampProgram (programProperty (tree)));
     parameters.replaceState (tree);

@@ -22,6 +22,19 @@ struct ProcessorProbe
     static int queued (const StarlyreProcessor& p) { return p.uiFifo.getNumReady(); }
     static int pressCounter (const StarlyreProcessor& p) { return p.pressCounter; }
     static void setPressCounter (StarlyreProcessor& p, int value) { p.pressCounter = value; }
+
+    /** The UI events waiting for the audio thread, oldest first, left in the queue. */
+    static std::vector<StarlyreProcessor::UiEvent> queuedEvents (const StarlyreProcessor& p)
+    {
+        std::vector<StarlyreProcessor::UiEvent> events;
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        p.uiFifo.prepareToRead (p.uiFifo.getNumReady(), start1, size1, start2, size2);
+        for (int i = 0; i < size1; ++i)
+            events.push_back (p.uiEvents[(size_t) (start1 + i)]);
+        for (int i = 0; i < size2; ++i)
+            events.push_back (p.uiEvents[(size_t) (start2 + i)]);
+        return events;
+    }
 };
 
 /** A host play head whose position the test sets. */

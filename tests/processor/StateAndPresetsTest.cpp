@@ -1,9 +1,11 @@
 // Presets as programs, and the state blob a host stores with its project.
 #include "../instruments/ControllerTestSupport.h"
 #include "ProcessorHarness.h"
+#include "processor/Parameters.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -67,6 +69,36 @@ std::vector<float> allValues (const StarlyreProcessor& processor)
     for (auto* parameter : processor.getParameters())
         values.push_back (parameter->getValue());
     return values;
+}
+
+/** Where a parameter must land when a saved value reads as the text. */
+enum class Lands
+{
+    onDefault,
+    onTop,
+    onBottom,
+    nearZero
+};
+
+/** What a damaged project may hold instead of a parameter's value. */
+const std::pair<const char*, Lands> hostileValues[] = {
+    { "nan", Lands::onDefault },       { "-nan", Lands::onDefault },   { "inf", Lands::onDefault },
+    { "-inf", Lands::onDefault },      { "", Lands::onDefault },       { "banana", Lands::onDefault },
+    { "0.5 volts", Lands::onDefault }, { "1e300", Lands::onTop },      { "-1e300", Lands::onBottom },
+    { "1e-300", Lands::nearZero },
+};
+
+void expectEveryParameterFiniteAndInRange (StarlyreProcessor& processor)
+{
+    for (const auto* id : starlyre::parameters::ids)
+    {
+        const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
+        const float denormalised = processor.value (id);
+        const float normalised = processor.parameters.getParameter (id)->getValue();
+        EXPECT_TRUE (std::isfinite (denormalised) && denormalised >= range.start && denormalised <= range.end)
+            << id << " holds " << denormalised;
+        EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << id << " reports " << normalised << " to the host";
+    }
 }
 } // namespace
 
@@ -250,6 +282,14 @@ TEST (HostState, MutatedBlobsNeverCrashOrHalfApplyTheMap)
     for (int round = 0; round < 400; ++round)
     {
         auto damaged = valid;
+        if (round % 4 == 1)
+        {
+            auto xml = xmlOf (valid);
+            const auto* text = hostileValues[std::uniform_int_distribution<size_t> (
+                0, std::size (hostileValues) - 1) (random)].first;
+            xml->getChildElement (std::uniform_int_distribution<int> (0, 19) (random))->setAttribute ("value", text);
+            damaged = blobOf (*xml);
+        }
         auto* bytes = static_cast<char*> (damaged.getData());
         const int flips = std::uniform_int_distribution<int> (1, 6) (random);
         for (int f = 0; f < flips; ++f)
@@ -260,10 +300,57 @@ TEST (HostState, MutatedBlobsNeverCrashOrHalfApplyTheMap)
 
         StarlyreProcessor copy;
         restore (copy, damaged);
-        // Whatever was accepted, every slot obeys its rules and no source is used twice.
+        // Whatever was accepted, every slot obeys its rules and no source is used twice,
+        // and no parameter holds a value the host could not show.
         SCOPED_TRACE (round);
         instruments::test::expectConsistentMapping (copy.controllerMap);
+        expectEveryParameterFiniteAndInRange (copy);
     }
+}
+
+TEST (HostState, ValuesThatAreNotNumbersRestoreAsDefaultsAndHugeOnesAsTheNearestEnd)
+{
+    struct Victim
+    {
+        const char* id;
+        float before, fallback, bottom, top;
+    };
+    const Victim victims[] = {
+        { "tone", 0.25f, 0.52f, 0.0f, 1.0f },  { "sustain", 3.0f, 1.4f, 0.08f, 6.0f },
+        { "quality", 4.0f, 0.0f, 0.0f, 6.0f }, { "hold", 0.0f, 1.0f, 0.0f, 1.0f },
+        { "octave", -1.0f, 0.0f, -1.0f, 1.0f },
+    };
+    StarlyreProcessor fresh;
+    const auto valid = xmlOf (saved (fresh));
+
+    for (const auto& victim : victims)
+        for (const auto& [text, lands] : hostileValues)
+        {
+            SCOPED_TRACE (juce::String (victim.id) + " = \"" + text + "\"");
+            juce::XmlElement damaged (*valid);
+            auto* entry = damaged.getChildByAttribute ("id", victim.id);
+            ASSERT_NE (entry, nullptr);
+            entry->setAttribute ("value", text);
+
+            StarlyreProcessor copy;
+            copy.set (victim.id, victim.before, false);
+            restore (copy, blobOf (damaged));
+
+            const float expected = lands == Lands::onDefault ? victim.fallback
+                                   : lands == Lands::onTop   ? victim.top
+                                   : lands == Lands::onBottom
+                                       ? victim.bottom
+                                       : juce::jlimit (victim.bottom, victim.top, 0.0f);
+            EXPECT_NEAR (copy.value (victim.id), expected, 1e-6f);
+            expectEveryParameterFiniteAndInRange (copy);
+
+            // The host saves back what it restored, and that survives the next session unchanged.
+            const auto first = saved (copy);
+            StarlyreProcessor next;
+            restore (next, first);
+            EXPECT_TRUE (saved (next) == first);
+            EXPECT_EQ (allValues (next), allValues (copy));
+        }
 }
 
 TEST (HostState, TheSavedProgramIsReadAsAnIndexWithinRange)

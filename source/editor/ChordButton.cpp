@@ -1,0 +1,81 @@
+// Chord buttons: presses and releases to the processor, lit by the chord parameters.
+#include "editor/ChordButton.h"
+
+#include "editor/Palette.h"
+#include "processor/PluginProcessor.h"
+
+namespace starlyre::ui
+{
+namespace
+{
+juce::String typeWord (int chordType)
+{
+    return chordType == 0 ? "major" : chordType == 1 ? "minor" : "seventh";
+}
+
+int rawInteger (StarlyreProcessor& processor, const char* id)
+{
+    return juce::roundToInt (processor.parameters.getRawParameterValue (id)->load());
+}
+} // namespace
+
+ChordButton::ChordButton (StarlyreProcessor& p, int rootIndex, int type, const char* labelText)
+    : juce::Button (juce::String (labelText) + " " + typeWord (type)), processor (p), root (rootIndex), chordType (type),
+      label (labelText)
+{
+    setTooltip (getName() + ". Hold keeps the chord after release; Auto Strum adds a sweep when selected.");
+    onStateChange = [this] { sendPressState(); };
+}
+
+ChordButton::~ChordButton()
+{
+    // Closing the window during a press must not leave the chord held.
+    if (held)
+        processor.requestChord (root, chordType, false);
+}
+
+void ChordButton::mouseUp (const juce::MouseEvent& e)
+{
+    // A click released before the button was ever painted down makes the framework flash it
+    // down again for the eye; that flash must not play the chord a second time.
+    const juce::ScopedValueSetter<bool> releasing (releasingMouse, true);
+    juce::Button::mouseUp (e);
+}
+
+void ChordButton::sendPressState()
+{
+    const bool pressed = getState() == juce::Button::buttonDown && ! releasingMouse;
+    if (pressed == held)
+        return;
+
+    held = pressed;
+    processor.requestChord (root, chordType, pressed);
+}
+
+bool ChordButton::isCurrent() const noexcept
+{
+    return root == rawInteger (processor, "root") && chordType == rawInteger (processor, "quality");
+}
+
+void ChordButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const bool current = isCurrent();
+    const bool lit = down || current;
+    const auto e = getLocalBounds().toFloat().reduced (2.0f); // never below zero size
+
+    g.setColour (palette::dark.withAlpha (0.13f));
+    g.fillEllipse (e.translated (0.0f, 2.2f));
+
+    const auto top = lit ? palette::accent.brighter (0.1f) : palette::cream;
+    const auto bottom = lit ? palette::accent : highlighted ? palette::background : palette::surface.darker (0.035f);
+    g.setGradientFill (juce::ColourGradient (top, e.getCentreX(), e.getY(), bottom, e.getCentreX(), e.getBottom(), false));
+    g.fillEllipse (e);
+
+    g.setColour (current ? palette::accent.darker (0.15f) : palette::outline.darker (0.08f));
+    g.drawEllipse (e, hasKeyboardFocus (false) ? 2.0f : 1.0f);
+
+    g.setColour (lit ? palette::cream : palette::text);
+    g.setFont (font (14.0f, true));
+    g.drawText (label, getLocalBounds(), juce::Justification::centred, true);
+}
+} // namespace starlyre::ui

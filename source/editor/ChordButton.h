@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class StarlyreProcessor;
+
+namespace starlyre::ui
+{
+/** The three chord types that have a row of buttons: major, minor, seventh. */
+constexpr int chordButtonTypes = 3;
+
+/** A round chord button that behaves like a key: a press when the mouse goes down on it,
+    a release when it comes up or leaves while down. Lit while its chord is the chosen one. */
+class ChordButton : public juce::Button
+{
+public:
+    ChordButton (StarlyreProcessor& processor, int root, int chordType, const char* label);
+    ~ChordButton() override;
+
+    /** True while this button's root and type are the chord parameters. */
+    bool isCurrent() const noexcept;
+
+protected:
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    void sendPressState();
+
+    StarlyreProcessor& processor;
+    int root;
+    int chordType;
+    juce::String label;
+    bool held = false;
+    bool releasingMouse = false;
+};
+} // namespace starlyre::ui

@@ -1,0 +1,265 @@
+// The window's widgets: construction, bindings, texts, layout, preset actions and the controller setup.
+#include "editor/EditorImpl.h"
+
+#include "editor/Palette.h"
+#include "processor/PluginProcessor.h"
+
+
+using namespace starlyre::ui;
+
+namespace
+{
+// Chord buttons run in fifths order, so neighbouring buttons are related chords.
+constexpr std::array<const char*, 12> rootNames { "Db", "Ab", "Eb", "Bb", "F", "C", "G", "D", "A", "E", "B", "F#" };
+constexpr std::array<int, 12> rootOrder { 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11, 6 };
+
+struct KnobInfo
+{
+    const char* parameterId;
+    const char* label;
+    const char* tooltip;
+};
+
+constexpr std::array<KnobInfo, layout::knobCount> knobInfo { {
+    { "tone", "TONE", "Brightness of the electronic tones." },
+    { "sustain", "SUSTAIN", "How long each harp note rings." },
+    { "chordLevel", "CHORD", "Level of the chord accompaniment." },
+    { "harpLevel", "HARP", "Level of the strummed harp notes." },
+    { "drumLevel", "RHYTHM", "Level of the rhythm machine." },
+    { "bassLevel", "BASS", "Level of the bass accompaniment." },
+    { "space", "SPACE", "Amount of ambience." },
+    { "volume", "MASTER", "Overall instrument level." },
+} };
+
+const juce::StringArray voiceItems { "Classic", "Soft", "Glass" };
+const juce::StringArray qualityItems { "Major", "Minor", "Seventh", "Major seventh", "Minor seventh", "Diminished 7",
+                                       "Augmented" };
+const juce::StringArray rhythmItems { "Rock", "Waltz", "Slow Rock", "Latin", "Foxtrot", "Swing" };
+const juce::StringArray octaveItems { "-1 octave", "Original", "+1 octave" };
+
+// Slot names as the controller setup shows them.
+const juce::StringArray actionNames { "Major",         "Minor",        "Seventh",  "Major seventh",
+                                      "Minor seventh", "Diminished 7", "Strum up", "Strum down" };
+const juce::StringArray knobNames { "Tone", "Sustain", "Chord", "Harp", "Rhythm", "Bass", "Space", "Master" };
+} // namespace
+
+StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
+    : editor (e),
+      processor (p),
+      voiceMenu (p.parameters, "voice", voiceItems, 0.0f),
+      qualityMenu (p.parameters, "quality", qualityItems, 0.0f),
+      rhythmMenu (p.parameters, "rhythm", rhythmItems, 0.0f),
+      octaveMenu (p.parameters, "octave", octaveItems, -1.0f),
+      rhythmSwitch (p.parameters, "rhythmOn", "RHYTHM ON"),
+      autoBassSwitch (p.parameters, "autoBass", "AUTO BASS+CHORD"),
+      holdSwitch (p.parameters, "hold", "HOLD"),
+      autoStrumSwitch (p.parameters, "autoStrum", "AUTO STRUM"),
+      syncSwitch (p.parameters, "sync", "HOST SYNC"),
+      strumPlate (p),
+      tooltips (&e, layout::tooltipDelayMs)
+{
+    setColours();
+    strumPlate.setName ("Strum plate, thirteen notes over four octaves");
+    strumPlate.setTooltip ("Choose a chord, then brush left or right across the brass strings. "
+                           "You can learn a hardware strum control in Controller Setup.");
+    strumPlate.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    // From here on the look-and-feel governs every descendant, the controller setup included.
+    editor.setLookAndFeel (&lookAndFeel);
+    editor.addAndMakeVisible (canvas);
+    canvas.setSize (layout::designWidth, layout::designHeight);
+    canvas.onPaint = [this] (juce::Graphics& g) { paint (g); };
+
+    addWidgets();
+    addChordButtons();
+    addKnobs();
+    setUpTempo();
+    setTooltips();
+    setUpPresets();
+    setUpButtons();
+    layout();
+}
+
+StarlyreEditor::Impl::~Impl()
+{
+    // A call-out box deletes its panel only on a later message, perhaps after the host has
+    // deleted the processor too: the panels let go of the controller map now.
+    for (auto& panel : openPanels)
+        if (panel != nullptr)
+            panel->close();
+
+    // Widgets must never draw with a look-and-feel that is already gone.
+    editor.setLookAndFeel (nullptr);
+}
+
+void StarlyreEditor::Impl::setColours()
+{
+    const std::pair<int, juce::Colour> colours[] {
+        { juce::PopupMenu::backgroundColourId, palette::surface },
+        { juce::PopupMenu::textColourId, palette::text },
+        { juce::PopupMenu::highlightedBackgroundColourId, palette::accent },
+        { juce::PopupMenu::highlightedTextColourId, palette::cream },
+        { juce::TooltipWindow::backgroundColourId, palette::dark },
+        { juce::TooltipWindow::textColourId, palette::cream },
+        { juce::TooltipWindow::outlineColourId, palette::dark },
+        { juce::Slider::textBoxTextColourId, palette::text },
+        { juce::Slider::textBoxOutlineColourId, palette::none },
+        { juce::Slider::textBoxBackgroundColourId, palette::none },
+        { juce::TextEditor::textColourId, palette::text },
+        { juce::TextEditor::backgroundColourId, palette::surface },
+        { juce::TextEditor::highlightColourId, palette::brass.withAlpha (0.5f) },
+        { juce::TextEditor::highlightedTextColourId, palette::text },
+        { juce::TextEditor::outlineColourId, palette::outline },
+        { juce::TextEditor::focusedOutlineColourId, palette::accent },
+    };
+    for (const auto& [id, colour] : colours)
+        lookAndFeel.setColour (id, colour);
+}
+
+void StarlyreEditor::Impl::addWidgets()
+{
+    for (auto* widget : std::initializer_list<juce::Component*> {
+             &voiceMenu, &qualityMenu, &rhythmMenu, &octaveMenu, &rhythmSwitch, &autoBassSwitch, &holdSwitch,
+             &autoStrumSwitch, &syncSwitch, &tempoSlider, &strumPlate, &presetBox, &previousButton, &nextButton,
+             &allOffButton, &midiButton, &strumUpButton, &strumDownButton })
+        canvas.addAndMakeVisible (widget);
+}
+
+void StarlyreEditor::Impl::addChordButtons()
+{
+    for (int type = 0; type < chordButtonTypes; ++type)
+    {
+        for (int position = 0; position < layout::chordColumns; ++position)
+        {
+            auto& button = chordButtons[(size_t) (type * layout::chordColumns + position)];
+            button = std::make_unique<ChordButton> (processor, rootOrder[(size_t) position], type,
+                                                    rootNames[(size_t) position]);
+            canvas.addAndMakeVisible (*button);
+        }
+    }
+}
+
+void StarlyreEditor::Impl::addKnobs()
+{
+    for (int k = 0; k < layout::knobCount; ++k)
+    {
+        const auto& info = knobInfo[(size_t) k];
+        knobs[(size_t) k] = std::make_unique<MacroKnob> (processor.parameters, info.parameterId, info.label,
+                                                         info.tooltip, k + 1);
+        canvas.addAndMakeVisible (*knobs[(size_t) k]);
+    }
+}
+
+void StarlyreEditor::Impl::setUpTempo()
+{
+    tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
+    tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 61, 32);
+    tempoSlider.setColour (juce::Slider::textBoxTextColourId, palette::text);
+    tempoSlider.setColour (juce::Slider::textBoxBackgroundColourId, palette::none);
+    tempoSlider.setColour (juce::Slider::textBoxOutlineColourId, palette::none);
+    tempoSlider.setScrollWheelEnabled (false);
+    tempoSlider.setName ("Internal rhythm tempo");
+    tempoSlider.setTooltip ("Internal tempo in BPM. Switch Host Sync off to use this control.");
+    tempoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.parameters, "tempo", tempoSlider);
+    // Whole beats per minute; typed text still goes through the parameter's own conversion.
+    tempoSlider.textFromValueFunction = [] (double bpm) { return juce::String (juce::roundToInt (bpm)); };
+    tempoSlider.updateText();
+}
+
+void StarlyreEditor::Impl::setTooltips()
+{
+    syncSwitch.setTooltip ("Follow Logic's tempo. Switch off to set an internal tempo.");
+    holdSwitch.setTooltip ("Keep the chosen chord sounding when you release the button or key.");
+    autoStrumSwitch.setTooltip ("Add a harp sweep whenever you choose a new chord.");
+    autoBassSwitch.setTooltip ("Add rhythmic bass notes and chord stabs to the accompaniment.");
+    rhythmSwitch.setTooltip ("Start or stop the rhythm machine.");
+    rhythmMenu.setTooltip ("Choose a classic rhythm pattern.");
+    voiceMenu.setTooltip ("Choose the electronic harp voice: Classic, Soft or Glass.");
+    qualityMenu.setTooltip ("All seven chord types, including major seventh, minor seventh, diminished seventh and augmented.");
+    octaveMenu.setTooltip ("Shift the strummed harp notes by one octave.");
+}
+
+void StarlyreEditor::Impl::setUpPresets()
+{
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        presetBox.addItem (processor.getProgramName (i), i + 1);
+    presetBox.setSelectedItemIndex (processor.getCurrentProgram(), juce::dontSendNotification);
+    presetBox.setName ("Starlyre preset");
+    presetBox.setTooltip ("Choose a complete sound and accompaniment setup.");
+    presetBox.onChange = [this]
+    {
+        if (const int index = presetBox.getSelectedItemIndex(); index >= 0)
+            processor.loadPreset (index);
+    };
+}
+
+void StarlyreEditor::Impl::setUpButtons()
+{
+    previousButton.setTooltip ("Previous preset");
+    nextButton.setTooltip ("Next preset");
+    allOffButton.setTooltip ("Stop all notes and accompaniment.");
+    strumUpButton.setTooltip ("Brush all thirteen harp notes from low to high.");
+    strumDownButton.setTooltip ("Brush all thirteen harp notes from high to low.");
+    midiButton.setTooltip ("Controller setup: learn pads, knobs and a strum control, or load a saved profile.");
+
+    previousButton.onClick = [this] { showPrevious(); };
+    nextButton.onClick = [this] { showNext(); };
+    allOffButton.onClick = [this] { processor.requestAllOff(); };
+    strumUpButton.onClick = [this] { processor.requestSweep (true); };
+    strumDownButton.onClick = [this] { processor.requestSweep (false); };
+    midiButton.onClick = [this] { openControllerPanel(); };
+}
+
+void StarlyreEditor::Impl::layout()
+{
+    const std::pair<juce::Component*, layout::Box> placements[] {
+        { &presetBox, layout::presetBox },         { &previousButton, layout::previousButton },
+        { &nextButton, layout::nextButton },       { &midiButton, layout::midiButton },
+        { &allOffButton, layout::allOffButton },   { &strumPlate, layout::strumPlate },
+        { &rhythmSwitch, layout::rhythmSwitch },   { &autoBassSwitch, layout::autoBassSwitch },
+        { &rhythmMenu, layout::rhythmMenu },       { &tempoSlider, layout::tempoSlider },
+        { &syncSwitch, layout::syncSwitch },       { &voiceMenu, layout::voiceMenu },
+        { &qualityMenu, layout::qualityMenu },     { &octaveMenu, layout::octaveMenu },
+        { &holdSwitch, layout::holdSwitch },       { &autoStrumSwitch, layout::autoStrumSwitch },
+        { &strumUpButton, layout::strumUpButton }, { &strumDownButton, layout::strumDownButton },
+    };
+    for (const auto& [widget, bounds] : placements)
+        widget->setBounds (bounds);
+
+    for (int type = 0; type < chordButtonTypes; ++type)
+        for (int position = 0; position < layout::chordColumns; ++position)
+            chordButtons[(size_t) (type * layout::chordColumns + position)]->setBounds (layout::chordButton (type, position));
+
+    for (int k = 0; k < layout::knobCount; ++k)
+        knobs[(size_t) k]->setBounds (layout::knob (k));
+}
+
+//==============================================================================
+void StarlyreEditor::Impl::stepPreset (int direction)
+{
+    const int count = processor.getNumPrograms();
+    if (count >= 1)
+        processor.loadPreset ((count + processor.getCurrentProgram() + direction) % count);
+    showCurrentPreset();
+}
+
+void StarlyreEditor::Impl::showCurrentPreset()
+{
+    presetBox.setSelectedItemIndex (processor.getCurrentProgram(), juce::dontSendNotification);
+}
+
+void StarlyreEditor::Impl::openControllerPanel()
+{
+    const instruments::ui::ControllerTheme theme { palette::background, palette::surface, palette::text,
+                                                   palette::mutedText,  palette::outline, palette::accent };
+    auto panel = std::make_unique<instruments::ui::ControllerPanel> (processor.controllerMap, theme, actionNames,
+                                                                     knobNames);
+
+    openPanels.erase (std::remove (openPanels.begin(), openPanels.end(), nullptr), openPanels.end());
+    openPanels.emplace_back (panel.get());
+
+    // Anchored on the button as it appears now, at the window's current scale.
+    const auto anchor = editor.getLocalArea (&midiButton, midiButton.getLocalBounds());
+    juce::CallOutBox::launchAsynchronously (std::move (panel), anchor, &editor);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "editor/BoundWidgets.h"
+#include "editor/ChordButton.h"
+#include "editor/ConsoleLookAndFeel.h"
+#include "editor/EditorLayout.h"
+#include "editor/MacroKnob.h"
+#include "editor/PluginEditor.h"
+#include "editor/StrumPlate.h"
+#include "instruments/ui/ControllerPanel.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** Every widget of the window and its display state. Members are built in this order and torn
+    down in reverse; the look-and-feel comes first so it outlives every widget. */
+class StarlyreEditor::Impl
+{
+public:
+    Impl (StarlyreEditor& editor, StarlyreProcessor& processor);
+    ~Impl();
+
+    void layout();
+    void update();
+    void paint (juce::Graphics&);
+
+    void showPrevious() { stepPreset (-1); }
+    void showNext() { stepPreset (+1); }
+
+    StarlyreEditor& editor;
+    StarlyreProcessor& processor;
+    starlyre::ui::ConsoleLookAndFeel lookAndFeel;
+    starlyre::ui::Canvas canvas;
+    starlyre::ui::ParameterMenu voiceMenu;
+    starlyre::ui::ParameterMenu qualityMenu;
+    starlyre::ui::ParameterMenu rhythmMenu;
+    starlyre::ui::ParameterMenu octaveMenu;
+    starlyre::ui::ParameterSwitch rhythmSwitch;
+    starlyre::ui::ParameterSwitch autoBassSwitch;
+    starlyre::ui::ParameterSwitch holdSwitch;
+    starlyre::ui::ParameterSwitch autoStrumSwitch;
+    starlyre::ui::ParameterSwitch syncSwitch;
+    juce::Slider tempoSlider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> tempoAttachment;
+    starlyre::ui::StrumPlate strumPlate;
+    std::array<std::unique_ptr<starlyre::ui::ChordButton>, 36> chordButtons;
+    std::array<std::unique_ptr<starlyre::ui::MacroKnob>, 8> knobs;
+    juce::ComboBox presetBox;
+    juce::TextButton previousButton { "<" };
+    juce::TextButton nextButton { ">" };
+    juce::TextButton allOffButton { "ALL OFF" };
+    juce::TextButton midiButton { "MIDI" };
+    juce::TextButton strumUpButton { "STRUM UP  >" };
+    juce::TextButton strumDownButton { "<  STRUM DOWN" };
+    juce::TooltipWindow tooltips;
+    int lastStep = -1;
+    float stepPulse = 0.0f;
+    /** Controller setups opened from the MIDI button; their call-out boxes own them. */
+    std::vector<juce::Component::SafePointer<instruments::ui::ControllerPanel>> openPanels;
+
+private:
+    void setColours();
+    void addWidgets();
+    void addChordButtons();
+    void addKnobs();
+    void setUpTempo();
+    void setTooltips();
+    void setUpPresets();
+    void setUpButtons();
+    void stepPreset (int direction);
+    void showCurrentPreset();
+    void openControllerPanel();
+    void pollMeter();
+    void pollString();
+    void pollRhythm();
+};

@@ -1,0 +1,148 @@
+// The painted front panel behind the widgets: face, title, grille, cards and captions.
+#include "editor/EditorImpl.h"
+
+#include "editor/Palette.h"
+
+using namespace starlyre::ui;
+
+namespace
+{
+const juce::Colour faceTop { 0xfff3ecde };
+const juce::Colour faceBottom { 0xffe5d8bf };
+constexpr float cardCorner = 10.0f;
+constexpr float cardFillAlpha = 0.67f;
+constexpr float pulseVisible = 0.1f;
+
+struct Caption
+{
+    const char* text;
+    float size;
+    bool bold;
+    bool muted;
+    juce::Rectangle<float> box;
+};
+
+// Lettering that never changes, grouped by where it stands.
+const Caption headerCaptions[] {
+    { "E L E C T R O N I C   A U T O H A R P", 9.0f, true, true, { 33, 84, 401, 17 } },
+};
+const Caption libraryCaptions[] {
+    { "SOUND LIBRARY", 10.0f, true, true, { 721, 17, 270, 17 } },
+    { "CHORDS / STRINGS / RHYTHM", 8.5f, true, true, { 721, 84, 196, 17 } },
+};
+const Caption chordCaptions[] {
+    { "01  /  CHORDS", 10.0f, true, false, { 46, 143, 309, 20 } },
+    { "PICK A CHORD. LET IT RING.", 9.0f, true, true, { 562, 145, 186, 18 } },
+    { "MAJOR", 10.0f, true, false, { 47, 197, 68, 18 } },
+    { "MINOR", 10.0f, true, false, { 47, 255, 68, 18 } },
+    { "7TH", 10.0f, true, false, { 47, 313, 68, 18 } },
+};
+const Caption soundCaptions[] {
+    { "02  /  SOUND", 10.0f, true, false, { 46, 404, 248, 19 } },
+    { "CONTROLS", 8.5f, true, true, { 390, 405, 74, 17 } },
+};
+const Caption rhythmHeading { "03  /  RHYTHM", 10.0f, true, false, { 515, 404, 198, 19 } };
+const Caption patternCaption { "PATTERN", 10.0f, true, true, { 515, 478, 234, 17 } };
+const juce::Rectangle<float> tempoCaptionBox { 515, 550, 234, 17 };
+const Caption stripCaptions[] {
+    { "VOICE", 10.0f, true, true, { 44, 699, 144, 17 } },
+    { "CHORD TYPE", 10.0f, true, true, { 203, 699, 166, 17 } },
+    { "HARP OCTAVE", 9.0f, true, true, { 384, 699, 96, 17 } },
+    { "PERFORMANCE", 10.0f, true, true, { 496, 699, 221, 17 } },
+    { "STRUM", 10.0f, true, true, { 731, 699, 344, 17 } },
+};
+
+const juce::Rectangle<float> chordCard { 28, 128, 740, 242 };
+const juce::Rectangle<float> soundCard { 28, 388, 451, 282 };
+const juce::Rectangle<float> performanceStrip { 28, 688, 1064, 74 };
+const juce::Rectangle<float> pulseLamp { 741, 410, 5, 5 };
+
+void drawCaption (juce::Graphics& g, const Caption& caption)
+{
+    g.setColour (caption.muted ? palette::mutedText : palette::text);
+    g.setFont (font (caption.size, caption.bold));
+    g.drawText (caption.text, caption.box, juce::Justification::centredLeft, true);
+}
+
+/** A translucent card with a hairline border on pixel centres. */
+void drawCard (juce::Graphics& g, juce::Rectangle<float> card)
+{
+    g.setColour (palette::surface.withAlpha (cardFillAlpha));
+    g.fillRoundedRectangle (card, cardCorner);
+    g.setColour (palette::outline);
+    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, card.getWidth() - 1.0f, card.getHeight() - 1.0f,
+                            cardCorner, 1.0f);
+}
+
+template <size_t n>
+void drawCaptions (juce::Graphics& g, const Caption (&group)[n])
+{
+    for (const auto& caption : group)
+        drawCaption (g, caption);
+}
+
+void drawRule (juce::Graphics& g, float y, float left, float right)
+{
+    g.setColour (palette::outline);
+    g.drawHorizontalLine ((int) y, left, right);
+}
+
+void drawLogo (juce::Graphics& g)
+{
+    g.setColour (palette::accent);
+    g.fillEllipse (31, 31, 43, 43);
+    g.setColour (faceTop); // covers most of the disc, leaving a crescent
+    g.fillEllipse (44, 24, 39, 42);
+    g.setColour (palette::brass.darker (0.14f));
+    g.fillEllipse (76, 34, 4, 4);
+}
+
+void drawGrille (juce::Graphics& g)
+{
+    g.setColour (palette::dark.withAlpha (0.17f));
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 27; ++column)
+            g.fillEllipse (447.0f + 7.0f * (float) column, 36.0f + 7.0f * (float) row, 1.7f, 1.7f);
+}
+} // namespace
+
+void StarlyreEditor::Impl::paint (juce::Graphics& g)
+{
+    const float w = (float) layout::designWidth, h = (float) layout::designHeight;
+    g.setGradientFill (juce::ColourGradient (faceTop, 0.0f, 0.0f, faceBottom, w, h, false));
+    g.fillRect (0.0f, 0.0f, w, h);
+    g.setColour (palette::outline);
+    g.drawRoundedRectangle (10.5f, 10.5f, 1099.0f, 759.0f, 14.0f, 1.0f);
+
+    drawLogo (g);
+    g.setColour (palette::text);
+    g.setFont (titleFont (51.0f));
+    g.drawText ("Starlyre", juce::Rectangle<float> (95, 15, 310, 66), juce::Justification::centredLeft, true);
+    drawCaptions (g, headerCaptions);
+    drawGrille (g);
+    drawCaptions (g, libraryCaptions);
+    drawRule (g, 115.0f, 28.0f, 1092.0f);
+
+    drawCard (g, chordCard);
+    drawCaptions (g, chordCaptions);
+
+    drawCard (g, soundCard);
+    drawCaptions (g, soundCaptions);
+    drawRule (g, 544.0f, 46.0f, 462.0f); // between the two rows of knobs
+
+    drawCard (g, layout::rhythmCard.toFloat());
+    drawCaption (g, rhythmHeading);
+    g.setColour (stepPulse > pulseVisible ? palette::accent.withAlpha (stepPulse) : palette::outline);
+    g.fillEllipse (pulseLamp);
+    drawCaption (g, patternCaption);
+    // With host sync on, the disabled tempo control shows the tempo that applies once it is off.
+    drawCaption (g, { syncSwitch.getToggleState() ? "MANUAL TEMPO / BPM" : "TEMPO / BPM", 10.0f, true, true,
+                      tempoCaptionBox });
+    g.setColour (palette::mutedText);
+    g.setFont (font (10.5f, false));
+    g.drawFittedText ("A little pulse under your fingertips.", juce::Rectangle<int> (515, 625, 234, 28),
+                      juce::Justification::centredLeft, 2);
+
+    drawCard (g, performanceStrip);
+    drawCaptions (g, stripCaptions);
+}

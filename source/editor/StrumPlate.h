@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class StarlyreProcessor;
+
+namespace starlyre::ui
+{
+/** Where the thirteen strings lie on a plate of a given size (plate-local pixels). */
+struct StringGeometry
+{
+    static constexpr int stringCount = 13;
+    static constexpr float sideInset = 21.0f;
+    static constexpr float top = 160.0f;
+    static constexpr float bottomMargin = 66.0f;
+
+    float width;
+    float height;
+
+    float areaWidth() const noexcept { return width - 2.0f * sideInset; }
+    float bottom() const noexcept { return height - bottomMargin; }
+    float pitch() const noexcept { return areaWidth() / (float) stringCount; }
+    float centre (int string) const noexcept { return sideInset + ((float) string + 0.5f) * pitch(); }
+    bool contains (juce::Point<float> p) const noexcept;
+
+    /** The string under x; left of the strings is string 0, right of them string 12. */
+    int stringAt (float x) const noexcept;
+};
+
+/** How hard a brush plucks: a press plucks at pressVelocity; a drag from slowest to fastest. */
+namespace brush
+{
+constexpr float pressVelocity = 0.8f;
+constexpr float slowestVelocity = 0.62f;
+constexpr float velocityPerPixelPerMs = 0.14f;
+constexpr float fastestVelocity = 0.98f;
+
+float velocityFor (float pixelsPerMs) noexcept;
+} // namespace brush
+
+/** Thirteen brass strings under a small display. Brushing across them plucks every string
+    crossed, in order, at a velocity taken from the speed of the brush. */
+class StrumPlate : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    using Clock = double (*)();
+
+    explicit StrumPlate (StarlyreProcessor& processor);
+    ~StrumPlate() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    /** Milliseconds for brush speed; the framework's high-resolution counter unless a test sets it. */
+    Clock clock = &juce::Time::getMillisecondCounterHiRes;
+
+    // Display state, written by the plate's own plucks and by the editor's poll.
+    int seenString = -1;
+    int highlightString = -1;
+    float flash = 0.0f;
+    float meterLevel = 0.0f;
+
+private:
+    StringGeometry geometry() const noexcept;
+    void pluck (int string, float velocity);
+    void paintDisplay (juce::Graphics&, float w, float h) const;
+    void paintStrings (juce::Graphics&, float w, float h) const;
+
+    StarlyreProcessor& processor;
+    bool dragging = false;
+    int lastString = -1;
+    float lastX = 0.0f;
+    double lastTime = 0.0;
+};
+} // namespace starlyre::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+// An editor open on a prepared processor, driven as a player would.
+#include "../processor/ProcessorHarness.h"
+#include "../gui/GuiTestSupport.h"
+#include "editor/EditorImpl.h"
+
+#include <gtest/gtest.h>
+
+namespace editor_test
+{
+using namespace gui_test;
+using Event = StarlyreProcessor::UiEvent;
+
+inline float parameter (StarlyreProcessor& processor, const char* id) { return processor.value (id); }
+
+/** A prepared processor with its editor open, as a host shows it. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    StarlyreEditor::Impl& ui() { return editor->getImpl(); }
+    StarlyreProcessor& processor() { return harness.processor; }
+    std::vector<Event> queued() const { return ProcessorProbe::queuedEvents (harness.processor); }
+
+    /** One poll of the editor, as its timer would run it. */
+    void tick (int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            editor->timerCallback();
+    }
+
+    Harness harness;
+    std::unique_ptr<StarlyreEditor> editor = std::make_unique<StarlyreEditor> (harness.processor);
+};
+} // namespace editor_test
