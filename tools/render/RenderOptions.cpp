@@ -1,33 +1,18 @@
 #include "RenderOptions.h"
 
-#include <cerrno>
+#include "processor/Parameters.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace starlyre::render
 {
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod (utf8.c_str(), &end);
-    if (end != utf8.c_str() + utf8.size() || errno == ERANGE || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
-
 namespace
 {
     juce::Result fail (const juce::String& message) { return juce::Result::fail (message); }
 
     std::optional<int> parseWholeNumber (const juce::String& text)
     {
-        const auto number = parseNumber (text);
+        const auto number = starlyre::parameters::finiteNumber (text);
         if (! number || *number != std::floor (*number) || std::abs (*number) > 1.0e9)
             return std::nullopt;
         return (int) *number;
@@ -55,7 +40,7 @@ namespace
 
     juce::Result readTail (const juce::String& text, RenderOptions& options)
     {
-        const auto seconds = parseNumber (text);
+        const auto seconds = starlyre::parameters::finiteNumber (text);
         if (! seconds || *seconds < 0.0 || *seconds > longestTailSeconds)
             return fail ("--tail " + text + ": the tail is 0 to " + juce::String ((int) longestTailSeconds) + " seconds");
         options.tailSeconds = *seconds;

@@ -43,9 +43,6 @@ juce::Result parseOptions (const juce::StringArray& arguments, RenderOptions& op
 /** Where the WAV goes when no -o is given: the MIDI file's name in the current folder, or the demo's. */
 juce::File defaultOutput (const RenderOptions& options);
 
-/** A number that is all of the text and finite: "1e400", "nan" or "3x" are not numbers here. */
-std::optional<double> parseNumber (const juce::String& text);
-
 /** The --help text; parameterTable lists the instrument's parameters and their ranges. */
 juce::String helpText (const juce::String& parameterTable);
 } // namespace starlyre::render

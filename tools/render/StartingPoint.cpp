@@ -22,7 +22,7 @@ namespace
     {
         if (const int named = choice.choices.indexOf (text, true); named >= 0)
             return (float) named;
-        const auto number = parseNumber (text);
+        const auto number = starlyre::parameters::finiteNumber (text);
         if (number && *number == std::floor (*number) && *number >= 0.0 && *number < choice.choices.size())
             return (float) *number;
         return std::nullopt;
@@ -45,7 +45,7 @@ namespace
         if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
             return switchValue (text);
 
-        const auto number = parseNumber (text);
+        const auto number = starlyre::parameters::finiteNumber (text);
         const auto& range = parameter.getNormalisableRange();
         if (! number || *number < range.start || *number > range.end)
             return std::nullopt;
