@@ -68,13 +68,17 @@ inline void expectConsistentMapping (const ControllerMap& map)
     }
 }
 
-/** A fresh folder under the system's temporary folder, removed afterwards. */
+/** A fresh folder under the system's temporary folder, removed afterwards. The name is random:
+    CTest runs test programs side by side, and a name merely free when asked can be taken by
+    another one before this creates it. */
 class TemporaryFolder
 {
 public:
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("controller-map-test", ""))
+                      .getNonexistentChildFile ("controller-map-test-"
+                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                                                ""))
     {
         folder.createDirectory();
     }
