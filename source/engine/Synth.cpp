@@ -45,7 +45,7 @@ std::size_t delayLength (double sampleRate, double seconds)
 
 } // namespace
 
-void Synth::prepare (double newSampleRate, int)
+void Synth::prepare (double newSampleRate, int, KernelChoice choice)
 {
     const double fs = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, 8000.0, 384000.0) : 48000.0;
     sampleRate = fs;
@@ -88,7 +88,7 @@ void Synth::prepare (double newSampleRate, int)
         allpasses[k].buffer.assign (delayLength (fs, allpassSeconds[k]), 0.0f);
     combFeedback = combFeedbackGains;
     drumPitchStep = drumkit::pitchScale (fs) * inverseSampleRate;
-    wideKernels = kernels::avx2Available();
+    wideKernels = choice == KernelChoice::fastest && kernels::avx2Available();
     brightnessFlushZone = dsp::flushZone (brightnessMul, chunkSize);
     declickFlushZone = dsp::flushZone (declickMul, chunkSize);
     clickFlushZone = dsp::flushZone (drumClickMul, chunkSize);

@@ -22,13 +22,21 @@ struct SoundSettings
 
 struct ControlTargets;
 
+/** Which build of the engine's vector kernels prepare picks: the fastest this processor runs, or the one
+    built for every machine (for comparing the two). */
+enum class KernelChoice
+{
+    fastest,
+    portable
+};
+
 /** The whole sound engine. Only prepare() allocates. */
 class Synth
 {
 public:
     Synth() = default;
 
-    void prepare (double sampleRate, int blockSize);
+    void prepare (double sampleRate, int blockSize, KernelChoice choice = KernelChoice::fastest);
     void allOff (bool hard);
     void setChord (const std::array<int, 4>& notes, int count, bool on);
     void bass (int note, float velocity);
