@@ -87,6 +87,11 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
     for (size_t k = 0; k < allpasses.size(); ++k)
         allpasses[k].buffer.assign (delayLength (fs, allpassSeconds[k]), 0.0f);
     combFeedback = combFeedbackGains;
+    longestDelay = 0;
+    for (const auto& line : combs)
+        longestDelay = std::max<std::uint64_t> (longestDelay, line.buffer.size());
+    for (const auto& line : allpasses)
+        longestDelay = std::max<std::uint64_t> (longestDelay, line.buffer.size());
     drumPitchStep = drumkit::pitchScale (fs) * inverseSampleRate;
     wideKernels = choice == KernelChoice::fastest && kernels::avx2Available();
     brightnessFlushZone = dsp::flushZone (brightnessMul, chunkSize);
@@ -129,6 +134,7 @@ void Synth::allOff (bool hard)
         dcOut.fill (0.0f);
         dcIn.fill (0.0f);
         ambienceInputLow = 0.0f;
+        ambienceZeroRun = longestDelay;
         return;
     }
 

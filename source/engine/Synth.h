@@ -131,7 +131,14 @@ private:
         bool crossfading;
     };
 
+    bool controlsSettled (const ControlTargets& targets) const noexcept;
+    void stepControls (const ControlTargets& targets) noexcept;
     void advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept;
+    /** True when rendering would only add zeros and change nothing but the delay positions and the control
+        glides: no voice sounds and the ambience holds nothing but exact zeros. */
+    bool atRest() const noexcept;
+    /** What rendering count samples at rest does, without the arithmetic on zeros. */
+    void rest (const ControlTargets& targets, int count) noexcept;
     void renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float sustainMul) const noexcept;
     void renderChordVoice (int index, Chunk& chunk, int count) noexcept;
     void renderBassVoice (BassVoice& voice, Chunk& chunk, int count) noexcept;
@@ -180,6 +187,10 @@ private:
     std::array<float, 2> dcOut {};
     std::array<float, 2> dcIn {};
     float ambienceInputLow = 0.0f;
+    // Samples since anything but zero went into the ambience's delay lines: once that spans the
+    // longest line, every line holds only zeros.
+    std::uint64_t ambienceZeroRun = 0;
+    std::uint64_t longestDelay = 0;
 
     std::int32_t voiceType = 0;
     std::int32_t previousVoiceType = 0;

@@ -97,5 +97,6 @@ struct SynthProbe
     static float smoothDrumLevel (const Synth& s) { return s.smoothDrumLevel; }
     static float voiceCrossfade (const Synth& s) { return s.voiceCrossfade; }
     static int voiceType (const Synth& s) { return s.voiceType; }
+    static bool atRest (const Synth& s) { return s.atRest(); }
 };
 } // namespace starlyre
