@@ -87,7 +87,7 @@ void Synth::renderChordVoice (int index, Chunk& chunk, int count) noexcept
     const int padded = paddedLength (last);
     for (auto& position : positions)
         std::fill (position + last, position + padded, 0.0);
-    const auto read = wideKernels ? kernels::avx2Reader() : kernels::portableReader();
+    const auto read = kernelSet->read;
     const kernels::SineTables sine { sineTable.data(), sineStep.data(), sinePairs.data() };
     for (size_t k = 0; k < 4; ++k)
         read (sine, positions[k], reads[k], padded);
@@ -157,7 +157,7 @@ void Synth::renderBassVoice (BassVoice& record, Chunk& chunk, int count) noexcep
     const int padded = paddedLength (last);
     for (auto& position : positions)
         std::fill (position + last, position + padded, 0.0);
-    const auto read = wideKernels ? kernels::avx2Reader() : kernels::portableReader();
+    const auto read = kernelSet->read;
     const kernels::SineTables sine { sineTable.data(), sineStep.data(), sinePairs.data() };
     read (sine, positions[0], reads[0], padded);
     if (fade2 > 0.0f)

@@ -200,7 +200,7 @@ void Synth::renderDrumVoices (Chunk& chunk, int count) noexcept
         const float pan = drumkit::shapes[k].pan;
         const bool flush = ! dsp::clearOfFlush (voice.click, clickFlushZone) || ! dsp::clearOfFlush (voice.declick, declickFlushZone);
         const DrumContext context { { sineTable.data(), sineStep.data(), sinePairs.data() },
-                                    wideKernels ? kernels::avx2Reader() : kernels::portableReader(),
+                                    kernelSet->read,
                                     flush,
                                     noiseHighpassCoef[k],
                                     noiseLowpassCoef[k],

@@ -93,13 +93,14 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
     for (const auto& line : allpasses)
         longestDelay = std::max<std::uint64_t> (longestDelay, line.buffer.size());
     drumPitchStep = drumkit::pitchScale (fs) * inverseSampleRate;
-    wideKernels = choice == KernelChoice::fastest && kernels::avx2Available();
+    kernelSet = choice == KernelChoice::fastest && kernels::avx2Available() ? &kernels::avx2Kernels() : &kernels::portableKernels();
     brightnessFlushZone = dsp::flushZone (brightnessMul, chunkSize);
     declickFlushZone = dsp::flushZone (declickMul, chunkSize);
     clickFlushZone = dsp::flushZone (drumClickMul, chunkSize);
     for (size_t k = 0; k < drumDecay.size(); ++k)
         drumDecayChunkMul[k] = (float) std::pow ((double) drumDecay[k], (double) chunkSize);
     shortReleaseChunkMul = (float) std::pow ((double) shortReleaseMul, (double) chunkSize);
+    harpReleaseChunkMul = (float) std::pow ((double) harpReleaseMul, (double) chunkSize);
     clapBurstAges = { (std::uint64_t) (fs * 0.011), (std::uint64_t) (fs * 0.022) };
 
     prepared = true;

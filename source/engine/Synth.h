@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/VectorKernels.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -34,6 +36,8 @@ enum class KernelChoice
 class Synth
 {
 public:
+    static constexpr int harpVoiceCount = 40;
+
     Synth() = default;
 
     void prepare (double sampleRate, int blockSize, KernelChoice choice = KernelChoice::fastest);
@@ -139,13 +143,15 @@ private:
     bool atRest() const noexcept;
     /** What rendering count samples at rest does, without the arithmetic on zeros. */
     void rest (const ControlTargets& targets, int count) noexcept;
-    void renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float sustainMul) const noexcept;
+    void renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcept;
+    /** sustainMul over a whole chunk, kept from one call to the next while the sustain stays. */
+    float chunkDecay (float sustainMul) noexcept;
     void renderChordVoice (int index, Chunk& chunk, int count) noexcept;
     void renderBassVoice (BassVoice& voice, Chunk& chunk, int count) noexcept;
     void renderDrumVoices (Chunk& chunk, int count) noexcept;
     void mixOut (const Chunk& chunk, int count, float* left, float* right, int offset) noexcept;
 
-    std::array<HarpVoice, 40> harpVoices {};
+    std::array<HarpVoice, harpVoiceCount> harpVoices {};
     std::array<ChordVoice, 4> chordVoices {};
     std::array<BassVoice, 4> bassVoices {};
     std::array<DrumVoice, 16> drumVoices {};
@@ -199,7 +205,7 @@ private:
     // Derived in prepare for the percussion voices.
     double drumPitchStep = 1.0 / 48000.0;
     std::array<std::uint64_t, 2> clapBurstAges {};
-    bool wideKernels = false; // the processor runs the AVX2 build of the vector kernels
+    const kernels::KernelSet* kernelSet = &kernels::portableKernels(); // chosen by prepare
     // Magnitudes above which a decaying value cannot reach the flush limit within one chunk.
     float brightnessFlushZone = 1.0f;
     float declickFlushZone = 1.0f;
@@ -207,6 +213,9 @@ private:
     // Percussion decay over a whole chunk.
     std::array<float, 8> drumDecayChunkMul {};
     float shortReleaseChunkMul = 0.0f;
+    float harpReleaseChunkMul = 0.0f;
+    float lastSustainMul = 0.0f;
+    float lastSustainChunkMul = 0.0f;
 
     std::uint32_t noiseState = 0x53746172u;
     bool prepared = false;

@@ -62,9 +62,7 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
         const int n = std::min (count - done, chunkSize);
         advanceControls (targets, chunk, n);
 
-        for (auto& voice : harpVoices)
-            if (voice.active)
-                renderHarpVoice (voice, chunk, n, targets.sustainMul);
+        renderHarpVoices (chunk, n, targets.sustainMul);
         for (int k = 0; k < (int) chordVoices.size(); ++k)
             renderChordVoice (k, chunk, n);
         for (auto& voice : bassVoices)

@@ -42,9 +42,7 @@ int sliceLength (int index)
 Output perform (const Performance& p, const RenderCall& render, bool portableKernels = false)
 {
     Synth synth;
-    synth.prepare (p.sampleRate, 512);
-    if (portableKernels)
-        SynthProbe::usePortableKernels (synth);
+    synth.prepare (p.sampleRate, 512, portableKernels ? starlyre::KernelChoice::portable : starlyre::KernelChoice::fastest);
     SoundSettings settings;
     Output out;
     int total = 0;
