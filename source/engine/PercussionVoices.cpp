@@ -31,7 +31,7 @@ constexpr int oscillatorCount = I == drumkit::closedHat || I == drumkit::openHat
 /** Per-sample values of one voice over a stretch, collected before its table reads. */
 struct DrumStretch
 {
-    alignas (32) double positions[3][kernels::chunkSize];
+    alignas (32) double phases[3][kernels::chunkSize];
     alignas (32) float reads[3][kernels::chunkSize];
     alignas (32) float band[kernels::chunkSize]; // the band-passed noise
     alignas (32) float level[kernels::chunkSize];
@@ -94,7 +94,7 @@ void runDrum (Synth::DrumVoice& record, const float* noise, const float* drumLev
             double* const phases[3] { &v.phase1, &v.phase2, &v.phase3 };
             for (int k = 0; k < oscillatorCount<I>; ++k)
             {
-                st.positions[k][i] = *phases[k] * 4096.0;
+                st.phases[k][i] = *phases[k];
                 *phases[k] = dsp::wrapPhase (*phases[k] + f[(size_t) k] * c.pitchStep);
             }
         }
@@ -117,8 +117,8 @@ void runDrum (Synth::DrumVoice& record, const float* noise, const float* drumLev
     const int padded = (produced + lanes - 1) / lanes * lanes;
     for (int k = 0; k < oscillatorCount<I>; ++k)
     {
-        std::fill (st.positions[k] + produced, st.positions[k] + padded, 0.0);
-        c.read (c.sine, st.positions[k], st.reads[k], padded);
+        std::fill (st.phases[k] + produced, st.phases[k] + padded, 0.0);
+        c.read (c.sine, st.phases[k], 4096.0, st.reads[k], padded);
     }
 
     for (int i = 0; i < produced; ++i)

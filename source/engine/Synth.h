@@ -150,6 +150,12 @@ private:
     void renderBassVoice (BassVoice& voice, Chunk& chunk, int count) noexcept;
     void renderDrumVoices (Chunk& chunk, int count) noexcept;
     void mixOut (const Chunk& chunk, int count, float* left, float* right, int offset) noexcept;
+    /** The six combs over a chunk; leaves the even combs' sum in sums[0], the odd ones' in sums[1]. Watching,
+        returns the bits of every value written ORed together (zero when only zeros went in). */
+    std::uint32_t runCombs (const float* send, float (&sums)[2][chunkSize], int count, bool watch) noexcept;
+    /** One allpass over a chunk, in place; returns the written bits ORed together. */
+    std::uint32_t runAllpass (DelayLine& line, float* signal, int count) noexcept;
+    void masterStage (const Chunk& chunk, const float (&inner)[2][chunkSize], int count, float* left, float* right, int offset) noexcept;
 
     std::array<HarpVoice, harpVoiceCount> harpVoices {};
     std::array<ChordVoice, 4> chordVoices {};

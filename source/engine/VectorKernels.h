@@ -75,9 +75,22 @@ struct HarpStretch
 
 using HarpRunner = void (*) (const HarpStretch& stretch);
 
-/** Reads the sine table at `padded` positions (a multiple of lanes; each (phase mod 1) * 4096, below 2^31),
-    giving exactly what the engine's scalar table read gives. */
-using TableReader = void (*) (const SineTables& sine, const double* positions, float* values, int padded);
+/** Reads the sine table at `padded` positions phase * scale (a multiple of lanes; scale a multiple of 4096,
+    every position below 2^31), giving exactly what the engine's scalar read of harmonic scale / 4096 gives. */
+using TableReader = void (*) (const SineTables& sine, const double* phases, double scale, float* values, int padded);
+
+/** The ambience's combs over one stretch, side by side: rows[c] holds comb c's reads on entry and its writes
+    on exit (rows past the sixth are silent). Columns past count are left finite. */
+struct CombStretch
+{
+    float (*rows)[chunkSize]; // lanes rows
+    const float* send;
+    float* damp;           // lanes values
+    const float* feedback; // lanes values
+    int count;
+};
+
+using CombRunner = void (*) (const CombStretch& stretch);
 
 /** One build of the kernels. */
 struct KernelSet
@@ -85,6 +98,7 @@ struct KernelSet
     /** The strings' runner for harp voice type (0..2), fading from previous (0..2; 3 when no crossfade runs). */
     HarpRunner harp[3][4];
     TableReader read;
+    CombRunner combs;
 };
 
 const KernelSet& portableKernels() noexcept;

@@ -205,11 +205,32 @@ void runStrings (const HarpStretch& job) noexcept
     }
 }
 
-void readPositions (const SineTables& table, const double* positions, float* values, int padded) noexcept
+void readPositions (const SineTables& table, const double* phases, double scale, float* values, int padded) noexcept
 {
     const SineTables sine = table;
     for (int i = 0; i < padded; i += width)
-        readTable (sine, Doubles::load (positions + i)).store (values + i);
+        readTable (sine, Doubles::load (phases + i) * scale).store (values + i);
+}
+
+void runCombs (const CombStretch& job) noexcept
+{
+    // Sample after sample the eight combs' reads side by side, then their writes back into rows.
+    alignas (32) float across[chunkSize][lanes];
+    const int padded = (job.count + lanes - 1) / lanes * lanes;
+    acrossRows (job.rows, across, padded);
+    for (int first = 0; first < lanes; first += width)
+    {
+        const Floats feedback = Floats::load (job.feedback + first);
+        Floats damp = Floats::load (job.damp + first);
+        for (int i = 0; i < job.count; ++i)
+        {
+            const Floats y = Floats::load (across[i] + first);
+            damp = flushTiny (damp + 0.32f * (y - damp));
+            flushTiny (0.31f * job.send[i] + feedback * damp).store (across[i] + first);
+        }
+        damp.store (job.damp + first);
+    }
+    backIntoRows (across, job.rows, padded);
 }
 
 template <int Type>
@@ -221,6 +242,7 @@ constexpr HarpRunner fadingFrom (int previous) noexcept
 constexpr KernelSet kernelSet { { { fadingFrom<0> (0), fadingFrom<0> (1), fadingFrom<0> (2), fadingFrom<0> (3) },
                                   { fadingFrom<1> (0), fadingFrom<1> (1), fadingFrom<1> (2), fadingFrom<1> (3) },
                                   { fadingFrom<2> (0), fadingFrom<2> (1), fadingFrom<2> (2), fadingFrom<2> (3) } },
-                                &readPositions };
+                                &readPositions,
+                                &runCombs };
 } // namespace
 } // namespace starlyre::kernels

@@ -259,32 +259,84 @@ template <typename Half>
 #endif
 }
 
+#if defined(__AVX2__)
+/** Transposes an 8 x 8 block: rows[k] becomes column k. */
+[[gnu::always_inline]] inline void transpose8 (__m256 (&r)[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)), u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)), u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0)), u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0)), u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+#endif
+
+/** rows[k][i] into across[i][k], for eight rows of `padded` values (a multiple of lanes). */
+[[gnu::always_inline]] inline void acrossRows (const float (*rows)[chunkSize], float (*across)[lanes], int padded) noexcept
+{
+#if defined(__AVX2__)
+    for (int i = 0; i < padded; i += lanes)
+    {
+        __m256 r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm256_loadu_ps (rows[k] + i);
+        transpose8 (r);
+        for (int k = 0; k < 8; ++k)
+            _mm256_storeu_ps (across[i + k], r[k]);
+    }
+#else
+    for (int k = 0; k < lanes; ++k)
+        for (int i = 0; i < padded; ++i)
+            across[i][k] = rows[k][i];
+#endif
+}
+
+/** across[i][k] back into rows[k][i]. */
+[[gnu::always_inline]] inline void backIntoRows (const float (*across)[lanes], float (*rows)[chunkSize], int padded) noexcept
+{
+#if defined(__AVX2__)
+    for (int i = 0; i < padded; i += lanes)
+    {
+        __m256 r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm256_loadu_ps (across[i + k]);
+        transpose8 (r);
+        for (int k = 0; k < 8; ++k)
+            _mm256_storeu_ps (rows[k] + i, r[k]);
+    }
+#else
+    for (int k = 0; k < lanes; ++k)
+        for (int i = 0; i < padded; ++i)
+            rows[k][i] = across[i][k];
+#endif
+}
+
 /** Adds each lane's values into sum, lane 0 first: the order in which one voice after another would add them.
-    rows holds `padded` rows of lanes (a multiple of the width), sample after sample. */
+    rows holds `padded` rows of lanes (a multiple of lanes), sample after sample. */
 [[gnu::always_inline]] inline void addLanesInOrder (const Floats* rows, int used, int padded, float* sum) noexcept
 {
 #if defined(__AVX2__)
     for (int i = 0; i < padded; i += width)
     {
-        // An 8 x 8 transpose turns eight rows of lanes into eight columns of samples.
+        // The transpose turns eight rows of lanes into eight columns of samples.
         __m256 r[width];
         for (int k = 0; k < width; ++k)
             std::memcpy (&r[k], &rows[i + k], sizeof (r[k]));
-        const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-        const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-        const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
-        const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
-        const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)), u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)), u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0)), u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0)), u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 columns[width] { _mm256_permute2f128_ps (u0, u4, 0x20), _mm256_permute2f128_ps (u1, u5, 0x20),
-                                      _mm256_permute2f128_ps (u2, u6, 0x20), _mm256_permute2f128_ps (u3, u7, 0x20),
-                                      _mm256_permute2f128_ps (u0, u4, 0x31), _mm256_permute2f128_ps (u1, u5, 0x31),
-                                      _mm256_permute2f128_ps (u2, u6, 0x31), _mm256_permute2f128_ps (u3, u7, 0x31) };
+        transpose8 (r);
         __m256 total = _mm256_loadu_ps (sum + i);
         for (int k = 0; k < used; ++k)
-            total = _mm256_add_ps (total, columns[k]);
+            total = _mm256_add_ps (total, r[k]);
         _mm256_storeu_ps (sum + i, total);
     }
 #else

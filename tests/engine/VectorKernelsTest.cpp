@@ -35,23 +35,26 @@ struct Tables
 
 const Tables tables;
 
-TEST (VectorKernels, TableReadsLerpTheTableAndWrapWholeCycles)
+TEST (VectorKernels, TableReadsLerpTheTableAtHarmonicsAndWrapWholeCycles)
 {
-    alignas (32) std::array<double, 16> positions { 0.0,    0.5,    4095.25, 4095.999, 4096.0, 4096.5, 8192.0 + 1024.0, 28671.75,
-                                                    1024.0, 2048.0, 3072.0,  12.125,   700.3,  4000.9, 20480.0,         123456.0 };
+    alignas (32) std::array<double, 16> phases { 0.0,    0.5 / 4096, 0.99981, 0.9999997, 0.25,   0.33333333, 0.5, 0.7,
+                                                 0.125,  0.0625,     0.1,     0.003,     0.9375, 0.75,       0.6, 0.999 };
     alignas (32) std::array<float, 16> values {};
     for (auto read : { portableKernels().read, avx2Kernels().read })
-    {
-        read (tables.view(), positions.data(), values.data(), 16);
-        for (size_t i = 0; i < positions.size(); ++i)
+        for (const double harmonic : { 1.0, 3.0, 7.0 })
         {
-            const double cycle = std::fmod (positions[i], 4096.0);
-            const auto entry = (size_t) cycle;
-            const auto t = (float) (cycle - (double) entry);
-            EXPECT_EQ (values[i], tables.value[entry] + t * tables.step[entry]) << positions[i];
-            EXPECT_NEAR (values[i], std::sin (6.283185307179586 * positions[i] / 4096.0), 4.0e-7) << positions[i];
+            const double scale = 4096.0 * harmonic;
+            read (tables.view(), phases.data(), scale, values.data(), 16);
+            for (size_t i = 0; i < phases.size(); ++i)
+            {
+                const double position = phases[i] * scale;
+                const double cycle = std::fmod (position, 4096.0);
+                const auto entry = (size_t) cycle;
+                const auto t = (float) (cycle - (double) entry);
+                EXPECT_EQ (values[i], tables.value[entry] + t * tables.step[entry]) << phases[i] << " x " << harmonic;
+                EXPECT_NEAR (values[i], std::sin (6.283185307179586 * harmonic * phases[i]), 4.0e-7) << phases[i] << " x " << harmonic;
+            }
         }
-    }
 }
 
 /** A bank of strings in random states, some fading harmonics and the Glass partial; 13 strings, so the last
@@ -132,7 +135,9 @@ TEST (VectorKernels, BothBuildsRunStringsIdentically)
                     EXPECT_EQ (portable.sounding[k] != 0, wide.sounding[k] != 0);
                 }
                 if (careful)
+                {
                     EXPECT_EQ (portable.sounding[5], 0) << "a string at the idle threshold falls idle";
+                }
             }
 }
 } // namespace
