@@ -12,23 +12,23 @@ static_assert (kernels::StringBank::capacity == Synth::harpVoiceCount, "a lane f
 namespace
 {
 /** Lays a voice out in lane k of the bank, with what stays fixed for it over the stretch. */
-void enterString (kernels::StringBank& bank, int k, const Synth::HarpVoice& voice, float levelMul, bool careful) noexcept
+template <typename Shape>
+void enterString (kernels::StringBank& bank, int k, const Synth::HarpVoice& voice, const Shape& shape, float levelMul, bool careful) noexcept
 {
     bank.careful[k] = careful ? 1 : 0;
-    const double inc = voice.increment;
-    bank.increment[k] = inc;
-    bank.partialIncrement[k] = 2.756 * inc;
+    bank.increment[k] = voice.increment;
+    bank.partialIncrement[k] = shape.partialIncrement;
     bank.age[k] = (double) voice.age;
     bank.levelMul[k] = levelMul;
     bank.gain[k] = voice.gain;
     bank.panLeft[k] = voice.panLeft;
     bank.panRight[k] = voice.panRight;
-    bank.fade2[k] = dsp::harmonicFade (2, inc);
-    bank.fade3[k] = dsp::harmonicFade (3, inc);
-    bank.fade5[k] = dsp::harmonicFade (5, inc);
-    bank.fade7[k] = dsp::harmonicFade (7, inc);
-    bank.glassLimit[k] = (float) std::max (0.5 * (0.42 / inc - 1.0) - 0.5, 0.0);
-    bank.partialGain[k] = 2.756 * inc < 0.4 ? 0.035f : 0.0f;
+    bank.fade2[k] = shape.fade2;
+    bank.fade3[k] = shape.fade3;
+    bank.fade5[k] = shape.fade5;
+    bank.fade7[k] = shape.fade7;
+    bank.glassLimit[k] = shape.glassLimit;
+    bank.partialGain[k] = shape.partialGain;
     bank.phase[k] = voice.phase;
     bank.partialPhase[k] = voice.partialPhase;
     bank.level[k] = voice.level;
@@ -55,7 +55,9 @@ void Synth::renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcep
     std::array<HarpVoice*, kernels::StringBank::capacity> ringing;
     int strings = 0;
     const float sustainChunkMul = chunkDecay (sustainMul);
-    for (auto& voice : harpVoices)
+    for (size_t v = 0; v < harpVoices.size(); ++v)
+    {
+        auto& voice = harpVoices[v];
         if (voice.active)
         {
             const float levelMul = voice.released ? harpReleaseMul : sustainMul;
@@ -65,16 +67,17 @@ void Synth::renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcep
             const bool careful = voice.level * chunkMul < 2.0e-5f || ! dsp::clearOfFlush (voice.brightness, brightnessFlushZone)
                                  || (double) voice.age * inverseSampleRate / 0.0018 < 1.0 || voice.declick[0] != 0.0f
                                  || voice.declick[1] != 0.0f || 2.756 * voice.increment >= 1.0;
-            enterString (bank, strings, voice, levelMul, careful);
+            enterString (bank, strings, voice, harpShapes[v], levelMul, careful);
             ringing[(size_t) strings++] = &voice;
         }
+    }
     if (strings == 0)
         return;
 
     // The lanes past the last string hold a silent, finite one.
     bank.strings = strings;
     for (int k = strings; k % kernels::lanes != 0; ++k)
-        enterString (bank, k, HarpVoice {}, 0.0f, false);
+        enterString (bank, k, HarpVoice {}, StringShape {}, 0.0f, false);
 
     const auto run = kernelSet->harp[voiceType][chunk.crossfading ? previousVoiceType : 3];
     run ({ bank,

@@ -105,6 +105,7 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
 
     prepared = true;
     smoothingPrimed = false;
+    targetsKnown = false; // they depend on the sample rate
     allOff (true);
 }
 
@@ -250,6 +251,15 @@ void Synth::harp (int note, float velocity)
     const float e = std::clamp ((float) (note - 66) * 0.011f, -0.34f, 0.34f);
     voice.panLeft = std::sqrt ((1.0f - e) / 2.0f);
     voice.panRight = std::sqrt ((1.0f + e) / 2.0f);
+
+    const double inc = voice.increment;
+    harpShapes[(size_t) (&voice - harpVoices.data())] = { 2.756 * inc,
+                                                          dsp::harmonicFade (2, inc),
+                                                          dsp::harmonicFade (3, inc),
+                                                          dsp::harmonicFade (5, inc),
+                                                          dsp::harmonicFade (7, inc),
+                                                          (float) std::max (0.5 * (0.42 / inc - 1.0) - 0.5, 0.0),
+                                                          2.756 * inc < 0.4 ? 0.035f : 0.0f };
 }
 
 void Synth::drum (int instrument, float velocity)

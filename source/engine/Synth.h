@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ControlTargets.h"
+#include "engine/SoundSettings.h"
 #include "engine/VectorKernels.h"
 
 #include <array>
@@ -8,22 +10,6 @@
 
 namespace starlyre
 {
-/** Sound controls handed to every render call; the Synth validates each field. */
-struct SoundSettings
-{
-    std::int32_t voice = 0;
-    float tone = 0.5f;
-    float sustain = 1.4f;
-    float chordLevel = 0.3f;
-    float harpLevel = 0.65f;
-    float drumLevel = 0.35f;
-    float bassLevel = 0.32f;
-    float space = 0.15f;
-    float volume = -12.0f;
-};
-
-struct ControlTargets;
-
 /** Which build of the engine's vector kernels prepare picks: the fastest this processor runs, or the one
     built for every machine (for comparing the two). */
 enum class KernelChoice
@@ -158,6 +144,14 @@ private:
     void masterStage (const Chunk& chunk, const float (&inner)[2][chunkSize], int count, float* left, float* right, int offset) noexcept;
 
     std::array<HarpVoice, harpVoiceCount> harpVoices {};
+    /** What stays fixed for a harp voice's note, worked out once at its pluck for every stretch it rings. */
+    struct StringShape
+    {
+        double partialIncrement = 0.0;
+        float fade2 = 0.0f, fade3 = 0.0f, fade5 = 0.0f, fade7 = 0.0f;
+        float glassLimit = 0.0f, partialGain = 0.0f;
+    };
+    std::array<StringShape, harpVoiceCount> harpShapes {};
     std::array<ChordVoice, 4> chordVoices {};
     std::array<BassVoice, 4> bassVoices {};
     std::array<DrumVoice, 16> drumVoices {};
@@ -222,6 +216,10 @@ private:
     float harpReleaseChunkMul = 0.0f;
     float lastSustainMul = 0.0f;
     float lastSustainChunkMul = 0.0f;
+    // The settings of the last render call and the targets derived from them, kept while they stay.
+    SoundSettings lastSettings {};
+    ControlTargets lastTargets {};
+    bool targetsKnown = false;
 
     std::uint32_t noiseState = 0x53746172u;
     bool prepared = false;

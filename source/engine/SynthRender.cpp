@@ -2,6 +2,7 @@
 #include "engine/Synth.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace starlyre
@@ -26,7 +27,14 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
     if (count > std::numeric_limits<int>::max() - start)
         return;
 
-    const auto targets = ControlTargets::from (settings, sampleRate);
+    // The processor hands the same settings to every slice of a block: derive the targets once.
+    if (! targetsKnown || std::memcmp (&settings, &lastSettings, sizeof (settings)) != 0)
+    {
+        lastTargets = ControlTargets::from (settings, sampleRate);
+        lastSettings = settings;
+        targetsKnown = true;
+    }
+    const ControlTargets targets = lastTargets;
     if (! smoothingPrimed)
     {
         smoothTone = targets.tone;

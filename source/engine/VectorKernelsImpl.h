@@ -106,6 +106,8 @@ void runStringGroup (const HarpStretch& job, int first, int used) noexcept
         const Doubles ramp = samples * job.inverseSampleRate / 0.0018;
         return toFloats (select (ramp < 1.0, ramp, Doubles (1.0)));
     };
+    // The ramp's division is dear: only while some string of the group is in its attack.
+    const bool attacking = Careful && anyOf (sounding & narrowed (age * job.inverseSampleRate / 0.0018 < 1.0));
 
     alignas (32) Floats toLeft[chunkSize];
     alignas (32) Floats toRight[chunkSize];
@@ -126,7 +128,7 @@ void runStringGroup (const HarpStretch& job, int first, int used) noexcept
             w = w * fade + harpWave<Previous> (h, glassFundamental, partialSine, tone, brightness, shape) * (1.0f - fade);
         }
         out = w * level * gain;
-        if constexpr (Careful)
+        if (Careful && attacking)
         {
             out = out * attackAt (age); // exactly 1 once past the attack
             age += 1.0;
