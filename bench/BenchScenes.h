@@ -32,9 +32,20 @@ inline SoundSettings processorDefaults()
     return s;
 }
 
-/** Reports how many times faster than real time the timed blocks ran (per second of CPU time). */
-inline void reportRealTime (benchmark::State& state, std::int64_t blocks)
+/** Warms a started scene up, times its blocks and reports how many times faster than real time they ran
+    (per second of CPU time). */
+template <typename Scene>
+void timeBlocks (benchmark::State& state, Scene& scene)
 {
+    for (int k = 0; k < scene.warmUpBlocks(); ++k)
+        scene.block();
+
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        scene.block();
+        ++blocks;
+    }
     state.counters["xRealTime"] = benchmark::Counter ((double) blocks * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
 } // namespace starlyre::bench

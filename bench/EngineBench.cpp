@@ -202,16 +202,7 @@ void renderRealTime (benchmark::State& state)
 {
     Scenario performance;
     performance.start (kernels);
-    for (int k = 0; k < performance.warmUpBlocks(); ++k)
-        performance.block();
-
-    std::int64_t blocks = 0;
-    for (auto _ : state)
-    {
-        performance.block();
-        ++blocks;
-    }
-    reportRealTime (state, blocks);
+    timeBlocks (state, performance);
 }
 
 constexpr auto fastest = starlyre::KernelChoice::fastest;

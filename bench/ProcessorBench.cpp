@@ -172,16 +172,7 @@ void processRealTime (benchmark::State& state)
 {
     Scenario session;
     session.start();
-    for (int k = 0; k < session.warmUpBlocks(); ++k)
-        session.block();
-
-    std::int64_t blocks = 0;
-    for (auto _ : state)
-    {
-        session.block();
-        ++blocks;
-    }
-    reportRealTime (state, blocks);
+    timeBlocks (state, session);
 }
 
 BENCHMARK_TEMPLATE (processRealTime, Idle)->Name ("Processor/idle")->MinTime (0.5);

@@ -131,14 +131,18 @@ template <typename Half>
 #endif
 }
 
-/** Doubles to floats, one native vector from every two. */
-[[gnu::always_inline]] inline Floats toFloats (const Doubles& d) noexcept
+/** Eight-byte lanes to four-byte lanes (doubles to floats, masks of double lanes to masks of float lanes),
+    one native vector from every two. */
+template <typename Half, typename Target, typename Source>
+[[gnu::always_inline]] inline Pack<Target> narrowedLanes (const Pack<Source>& wide) noexcept
 {
-    Floats out;
-    for (int k = 0; k < Floats::parts; ++k)
-        out.part[k] = joined (__builtin_convertvector (d.part[2 * k], HalfFloatPart), __builtin_convertvector (d.part[2 * k + 1], HalfFloatPart));
+    Pack<Target> out;
+    for (int k = 0; k < Pack<Target>::parts; ++k)
+        out.part[k] = joined (__builtin_convertvector (wide.part[2 * k], Half), __builtin_convertvector (wide.part[2 * k + 1], Half));
     return out;
 }
+
+[[gnu::always_inline]] inline Floats toFloats (const Doubles& d) noexcept { return narrowedLanes<HalfFloatPart, FloatPart> (d); }
 
 /** Floats to doubles, two native vectors from every one. */
 [[gnu::always_inline]] inline Doubles toDoubles (const Floats& v) noexcept
@@ -154,14 +158,7 @@ template <typename Half>
     return out;
 }
 
-/** The masks of double lanes as masks of float lanes. */
-[[gnu::always_inline]] inline Ints narrowed (const Longs& mask) noexcept
-{
-    Ints out;
-    for (int k = 0; k < Ints::parts; ++k)
-        out.part[k] = joined (__builtin_convertvector (mask.part[2 * k], HalfIntPart), __builtin_convertvector (mask.part[2 * k + 1], HalfIntPart));
-    return out;
-}
+[[gnu::always_inline]] inline Ints narrowed (const Longs& mask) noexcept { return narrowedLanes<HalfIntPart, IntPart> (mask); }
 
 [[gnu::always_inline]] inline bool anyOf (const Ints& mask) noexcept
 {
