@@ -41,6 +41,29 @@ void moveOn (std::uint64_t& position, const std::vector<float>& buffer, int samp
 }
 
 static_assert (combCount <= kernels::lanes, "a lane for every comb");
+
+/** The dry signal plus the ambience's return. The arrays do not alias: saying so lets the loop vectorise. */
+void wetMix (const float* __restrict dry, const float* __restrict space, const float* __restrict inner, float* __restrict wet, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        wet[i] = dry[i] + 0.34f * space[i] * inner[i];
+}
+
+/** The master gain and the soft clip, in place. Samples within the clip's straight part pass as they are,
+    so only a chunk that has one outside it needs the clip worked out. */
+void master (float* __restrict signal, const float* __restrict gain, int count) noexcept
+{
+    int outside = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        signal[i] *= gain[i];
+        outside |= std::abs (signal[i]) <= 0.82f ? 0 : 1; // NaN and the infinities are outside too
+    }
+    if (outside == 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        signal[i] = dsp::softClip (signal[i]);
+}
 } // namespace
 
 void Synth::mixOut (const Chunk& chunk, int count, float* left, float* right, int offset) noexcept
@@ -136,22 +159,25 @@ std::uint32_t Synth::runAllpass (DelayLine& line, float* signal, int count) noex
 
 void Synth::masterStage (const Chunk& chunk, const float (&inner)[2][chunkSize], int count, float* left, float* right, int offset) noexcept
 {
-    const std::array<const float*, 2> dry { chunk.left.data(), chunk.right.data() };
+    alignas (32) float wet[2][chunkSize];
+    wetMix (chunk.left.data(), chunk.space.data(), inner[0], wet[0], count);
+    wetMix (chunk.right.data(), chunk.space.data(), inner[1], wet[1], count);
+
+    // The DC blockers are recurrences: both channels in one loop, so that their chains overlap.
     alignas (32) float out[2][chunkSize];
-    for (size_t c = 0; c < 2; ++c)
-    {
-        float dcOutNow = dcOut[c];
-        float dcInNow = dcIn[c];
-        for (int i = 0; i < count; ++i)
+    std::array<float, 2> dcOutNow = dcOut, dcInNow = dcIn;
+    for (int i = 0; i < count; ++i)
+        for (size_t c = 0; c < 2; ++c)
         {
-            const float wet = dry[c][i] + 0.34f * chunk.space[(size_t) i] * inner[c][i];
-            dcOutNow = dsp::flushTiny (dcPole * dcOutNow + (wet - dcInNow));
-            dcInNow = wet;
-            out[c][i] = dsp::softClip (dcOutNow * chunk.master[(size_t) i]);
+            dcOutNow[c] = dsp::flushTiny (dcPole * dcOutNow[c] + (wet[c][i] - dcInNow[c]));
+            dcInNow[c] = wet[c][i];
+            out[c][i] = dcOutNow[c];
         }
-        dcOut[c] = dcOutNow;
-        dcIn[c] = dcInNow;
-    }
+    dcOut = dcOutNow;
+    dcIn = dcInNow;
+
+    for (auto& channel : out)
+        master (channel, chunk.master.data(), count);
 
     // Written sample by sample, left first, so even overlapping buffers get a defined result.
     if (left == right)
