@@ -241,14 +241,17 @@ template <typename Half, typename Target, typename Source>
     Floats t;
     t.part[0] = joined (fraction[0], fraction[1]);
 
-    // One 8-byte read of (value, step) per lane, then the pairs split into values and steps.
-    const auto pairAt = [&sine] (int entry) {
+    // One 8-byte read of (value, step) per lane, then the pairs split into values and steps. The indices go
+    // through memory: fetching them from the vector lane by lane costs more.
+    std::int32_t at[width];
+    std::memcpy (at, index, sizeof (at));
+    const auto pairAt = [&sine] (std::int32_t entry) {
         HalfFloatPart pair;
-        std::memcpy (&pair, sine.pairs + 2 * entry, sizeof (pair));
+        std::memcpy (&pair, reinterpret_cast<const char*> (sine.pairs) + 8 * (std::int64_t) entry, sizeof (pair));
         return pair;
     };
-    const FloatPart low = joined (pairAt (index[0][0]), pairAt (index[0][1]));
-    const FloatPart high = joined (pairAt (index[1][0]), pairAt (index[1][1]));
+    const FloatPart low = joined (pairAt (at[0]), pairAt (at[1]));
+    const FloatPart high = joined (pairAt (at[2]), pairAt (at[3]));
     Floats value, step;
     value.part[0] = __builtin_shufflevector (low, high, 0, 2, 4, 6);
     step.part[0] = __builtin_shufflevector (low, high, 1, 3, 5, 7);
