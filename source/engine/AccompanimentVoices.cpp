@@ -42,6 +42,36 @@ void mixChord (const float* __restrict x,
         right[i] += out * toRight;
     }
 }
+/** A bass voice's samples from its table reads (the second harmonic's only while it sounds), added into left
+    and right; returns the last one before the bass level. The arrays do not alias: saying so lets the loops
+    vectorise. */
+float mixBass (const float* __restrict x,
+               const float* __restrict x2,
+               float fade2,
+               const float* __restrict level,
+               const float* __restrict attack,
+               const float* __restrict declick,
+               float gain,
+               const float* __restrict bassLevel,
+               float* __restrict left,
+               float* __restrict right,
+               int count) noexcept
+{
+    alignas (32) float out[kernels::chunkSize];
+    for (int i = 0; i < count; ++i)
+        out[i] = x[i];
+    if (x2 != nullptr)
+        for (int i = 0; i < count; ++i)
+            out[i] += 0.115f * fade2 * x2[i];
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = out[i] * level[i] * gain * attack[i] * 0.92f;
+        const float sent = (out[i] + declick[i]) * bassLevel[i] * 0.7071f;
+        left[i] += sent;
+        right[i] += sent;
+    }
+    return out[count - 1];
+}
 } // namespace
 
 // Each voice runs its recurrences one sample at a time, exactly as its own per-sample step would,
@@ -182,19 +212,8 @@ void Synth::renderBassVoice (BassVoice& record, Chunk& chunk, int count) noexcep
     if (fade2 > 0.0f)
         read (sine, phase, 8192.0, reads[1], padded);
 
-    float out = 0.0f;
-    for (int i = 0; i < last; ++i)
-    {
-        float s = reads[0][i];
-        if (fade2 > 0.0f)
-            s += 0.115f * fade2 * reads[1][i];
-        out = s * level[i] * voice.gain * attack[i] * 0.92f;
-        const auto k = (size_t) i;
-        const float sent = (out + declick[i]) * chunk.bassLevel[k] * 0.7071f;
-        chunk.left[k] += sent;
-        chunk.right[k] += sent;
-    }
-
+    const float out = mixBass (reads[0], fade2 > 0.0f ? reads[1] : nullptr, fade2, level, attack, declick, voice.gain,
+                               chunk.bassLevel.data(), chunk.left.data(), chunk.right.data(), last);
     voice.lastOut = out;
     record = finished ? BassVoice {} : voice;
 }
