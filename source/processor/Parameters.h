@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <cstddef>
 
 namespace starlyre::parameters
 {
@@ -42,7 +41,7 @@ enum Index : int
 
 constexpr bool isIdAt (Index index, const char* id) noexcept
 {
-    const char* name = ids[(std::size_t) index];
+    const char* name = ids[index];
     while (*name != 0 && *name == *id)
         ++name, ++id;
     return *name == *id;
