@@ -2,6 +2,7 @@
 
 #include "engine/Synth.h"
 #include "instruments/ControllerMap.h"
+#include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -122,6 +123,10 @@ private:
 
     bool isOn (const char* id) const noexcept { return value (id) > 0.5f; }
     int integerValue (const char* id) const noexcept { return (int) value (id); }
+    // The audio thread reads parameters by position: a name lookup per read costs more than a silent block.
+    float value (starlyre::parameters::Index index) const noexcept { return rawValues[(size_t) index]->load(); }
+    bool isOn (starlyre::parameters::Index index) const noexcept { return value (index) > 0.5f; }
+    int integerValue (starlyre::parameters::Index index) const noexcept { return (int) value (index); }
     std::array<int, 4> currentChordTones() const noexcept;
     int stringNoteFor (int string) const noexcept;
     static int keyIndex (int channel, int key) noexcept { return (channel - 1) * 128 + key; }
