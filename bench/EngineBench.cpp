@@ -1,5 +1,9 @@
+// The engine alone, driven the way the processor drives it. Figures are ratios to real time.
+#include "BenchScenes.h"
+
 #include "engine/Chords.h"
 #include "engine/Synth.h"
+#include "processor/RhythmPatterns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +13,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using namespace starlyre::bench;
 
 /** Drives a Synth the way the processor does: events at exact samples, rendering the stretches between them. */
 class Performance
@@ -18,9 +21,9 @@ class Performance
 public:
     virtual ~Performance() = default;
 
-    void start()
+    void start (starlyre::KernelChoice kernels)
     {
-        synth.prepare (sampleRate, blockSize);
+        synth.prepare (sampleRate, blockSize, kernels);
         left.assign (blockSize, 0.0f);
         right.assign (blockSize, 0.0f);
         clock = 0;
@@ -29,18 +32,20 @@ public:
 
     void block()
     {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
         int done = 0;
         while (done < blockSize)
         {
             const auto due = nextEvent();
-            int slice = blockSize - done;
-            if (due > clock && due - clock < (std::int64_t) slice)
-                slice = (int) (due - clock);
             if (due <= clock)
             {
                 fire();
                 continue;
             }
+            int slice = blockSize - done;
+            if (due - clock < (std::int64_t) slice)
+                slice = (int) (due - clock);
             synth.render (left.data(), right.data(), done, slice, settings);
             done += slice;
             clock += slice;
@@ -50,6 +55,9 @@ public:
         benchmark::DoNotOptimize (right.data());
     }
 
+    /** Blocks to play before timing, so that the pools are as full (or the tails as gone) as they get. */
+    virtual int warmUpBlocks() const { return 400; }
+
 protected:
     virtual void begin() = 0;
     virtual std::int64_t nextEvent() const = 0;
@@ -57,9 +65,100 @@ protected:
     virtual void endBlock() {}
 
     starlyre::Synth synth;
-    starlyre::SoundSettings settings;
+    starlyre::SoundSettings settings = processorDefaults();
     std::vector<float> left, right;
     std::int64_t clock = 0;
+};
+
+/** A short phrase, then nothing: every voice idle and the ambience tail decayed to exact zeros. */
+class Idle final : public Performance
+{
+public:
+    int warmUpBlocks() const override { return tailBlocks; }
+
+private:
+    void begin() override
+    {
+        const auto notes = starlyre::voiceChord (0, 0);
+        synth.setChord (notes, 3, true);
+        for (int s = 0; s < 13; ++s)
+            synth.harp (starlyre::stringNote (notes, s, 0), 0.8f);
+        synth.drum (0, 0.9f);
+        synth.bass (36, 0.8f);
+    }
+
+    std::int64_t nextEvent() const override { return released ? never : 0; }
+
+    void fire() override
+    {
+        synth.setChord ({}, 0, false);
+        released = true;
+    }
+
+    static constexpr std::int64_t never = INT64_MAX;
+    bool released = false;
+};
+
+/** One chord held from bar to bar with a sweep at each bar, bass and the Rock pattern with its chord stabs:
+    the events the processor's rhythm machine and auto strum give for a key pressed at every bar. */
+class TypicalSong final : public Performance
+{
+    void begin() override
+    {
+        notes = starlyre::voiceChord (0, 0);
+        nextStep = nextPluck = 0;
+        step = 0;
+    }
+
+    std::int64_t nextEvent() const override
+    {
+        std::int64_t due = std::min (nextStep, nextPluck);
+        if (gateUntil >= 0)
+            due = std::min (due, gateUntil);
+        return due;
+    }
+
+    void fire() override
+    {
+        if (nextStep <= clock)
+        {
+            const auto hit = starlyre::rhythmHit (starlyre::rock, step);
+            if (step == 0)
+            {
+                // The key of the bar selects the chord again: the pad sounds and a sweep starts.
+                synth.setChord (notes, 3, true);
+                string = 0;
+                nextPluck = clock;
+            }
+            for (int instrument = 0; instrument < 8; ++instrument)
+                if ((hit.drums >> instrument) & 1u)
+                    synth.drum (instrument, instrument == 2 || instrument == 7 ? 0.6f : 0.9f);
+            if (hit.bassTone != 0)
+                synth.bass (hit.bassTone == 1 ? 36 : 43, velocity);
+            if (hit.chordStab || step == 0)
+            {
+                synth.setChord (notes, 3, true);
+                gateUntil = clock + stabSamples;
+            }
+            step = (step + 1) % starlyre::rhythmCycleLength (starlyre::rock);
+            nextStep += stepSamples;
+        }
+        if (nextPluck <= clock)
+        {
+            synth.harp (starlyre::stringNote (notes, string, 0), velocity);
+            nextPluck = ++string < 13 ? clock + pluckSpacing : INT64_MAX;
+        }
+        if (gateUntil >= 0 && gateUntil <= clock)
+        {
+            synth.setChord ({}, 0, false);
+            gateUntil = -1;
+        }
+    }
+
+    static constexpr float velocity = 0.8f;
+    std::array<int, 4> notes {};
+    std::int64_t nextStep = 0, nextPluck = 0, gateUntil = -1;
+    int step = 0, string = 0;
 };
 
 /** Every pool full: 40 ringing strings changing voice, four chord and bass voices, sixteen drums, ambience. */
@@ -98,80 +197,22 @@ class WorstCase final : public Performance
     std::uint64_t blocks = 0;
 };
 
-/** One chord with an automatic sweep each bar, bass on the beat and a rock beat at 120 bpm. */
-class TypicalSong final : public Performance
-{
-    static constexpr std::int64_t step = 12000; // an eighth note at 120 bpm
-    static constexpr std::int64_t pluckSpacing = 1248; // 26 ms
-
-    void begin() override
-    {
-        notes = starlyre::voiceChord (0, 0);
-        synth.setChord (notes, 3, true);
-        nextStep = 0;
-        nextPluck = 0;
-        string = 0;
-        stepIndex = 0;
-    }
-
-    std::int64_t nextEvent() const override { return std::min (nextStep, nextPluck); }
-
-    void fire() override
-    {
-        if (nextPluck <= clock)
-        {
-            synth.harp (starlyre::stringNote (notes, string, 0), 0.8f);
-            if (++string == 13)
-            {
-                string = 0;
-                nextPluck += 16 * step - 12 * pluckSpacing;
-            }
-            else
-            {
-                nextPluck += pluckSpacing;
-            }
-        }
-        if (nextStep <= clock)
-        {
-            const int position = stepIndex % 8;
-            synth.drum (2, 0.6f);
-            if (position % 4 == 0)
-            {
-                synth.drum (0, 0.9f);
-                synth.bass (position == 0 ? 36 : 43, 0.8f);
-                synth.setChord (notes, 3, true);
-            }
-            if (position % 4 == 2)
-                synth.drum (1, 0.9f);
-            ++stepIndex;
-            nextStep += step;
-        }
-    }
-
-    std::array<int, 4> notes {};
-    std::int64_t nextStep = 0, nextPluck = 0;
-    int string = 0, stepIndex = 0;
-};
-
-template <typename Scenario>
+template <typename Scenario, starlyre::KernelChoice kernels>
 void renderRealTime (benchmark::State& state)
 {
     Scenario performance;
-    performance.start();
-    for (int k = 0; k < 400; ++k) // let the pools fill before timing
-        performance.block();
-
-    std::int64_t blocks = 0;
-    for (auto _ : state)
-    {
-        performance.block();
-        ++blocks;
-    }
-    state.counters["xRealTime"] = benchmark::Counter ((double) blocks * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    performance.start (kernels);
+    timeBlocks (state, performance);
 }
 
-BENCHMARK_TEMPLATE (renderRealTime, WorstCase)->Name ("Synth/worstCase")->MinTime (1.0);
-BENCHMARK_TEMPLATE (renderRealTime, TypicalSong)->Name ("Synth/typical")->MinTime (1.0);
+constexpr auto fastest = starlyre::KernelChoice::fastest;
+constexpr auto portable = starlyre::KernelChoice::portable;
+
+BENCHMARK_TEMPLATE (renderRealTime, Idle, fastest)->Name ("Synth/idle")->MinTime (0.5);
+BENCHMARK_TEMPLATE (renderRealTime, TypicalSong, fastest)->Name ("Synth/typical")->MinTime (1.0);
+BENCHMARK_TEMPLATE (renderRealTime, WorstCase, fastest)->Name ("Synth/worstCase")->MinTime (1.0);
+BENCHMARK_TEMPLATE (renderRealTime, TypicalSong, portable)->Name ("Synth/typical/portable")->MinTime (1.0);
+BENCHMARK_TEMPLATE (renderRealTime, WorstCase, portable)->Name ("Synth/worstCase/portable")->MinTime (1.0);
 } // namespace
 
 BENCHMARK_MAIN();

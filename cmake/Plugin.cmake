@@ -4,6 +4,15 @@ find_package(JUCE CONFIG REQUIRED)
 
 set(STARLYRE_LV2_URI "https://kivinstruments.example/plugins/starlyre")
 
+set(STARLYRE_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    # Audio Units exist only on Apple platforms; Logic loads the instrument in this format.
+    option(STARLYRE_BUILD_AU "Also build the Audio Unit (AU) plug-in" ON)
+    if(STARLYRE_BUILD_AU)
+        list(APPEND STARLYRE_FORMATS AU)
+    endif()
+endif()
+
 juce_add_plugin(Starlyre
     PRODUCT_NAME "Starlyre"
     COMPANY_NAME "Kiv Instruments"
@@ -22,7 +31,7 @@ juce_add_plugin(Starlyre
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Instrument Synth
     LV2URI "${STARLYRE_LV2_URI}"
-    FORMATS VST3 LV2 Standalone)
+    FORMATS ${STARLYRE_FORMATS})
 starlyre_sanitizer_plugin_settings()
 
 set(STARLYRE_SOURCE_DIR ${CMAKE_SOURCE_DIR}/source)
@@ -30,10 +39,13 @@ include(${STARLYRE_SOURCE_DIR}/processor/sources.cmake)
 include(${STARLYRE_SOURCE_DIR}/instruments/sources.cmake)
 include(${STARLYRE_SOURCE_DIR}/editor/sources.cmake)
 
-target_sources(Starlyre PRIVATE
+# Everything the plug-in's own code consists of; the hosting tests compile it once more.
+set(STARLYRE_PLUGIN_CODE_SOURCES
     ${STARLYRE_PROCESSOR_SOURCES}
     ${STARLYRE_INSTRUMENTS_SOURCES}
     ${STARLYRE_EDITOR_SOURCES})
+
+target_sources(Starlyre PRIVATE ${STARLYRE_PLUGIN_CODE_SOURCES})
 
 target_include_directories(Starlyre PUBLIC ${STARLYRE_SOURCE_DIR})
 
@@ -57,27 +69,35 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(Starlyre PRIVATE -Wno-dangling-pointer)
 endif()
 
+set(STARLYRE_JUCE_MODULES
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_gui_extra
+    juce::juce_data_structures)
+
 target_link_libraries(Starlyre
     PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_gui_extra
-        juce::juce_data_structures
+        ${STARLYRE_JUCE_MODULES}
     PUBLIC
         starlyre_engine
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# Tests link the shared code directly: give them its JUCE include paths and
-# definitions without compiling the JUCE modules a second time.
+# Tests and tools link the shared code directly: give them its JUCE include paths and
+# definitions without compiling the JUCE modules a second time. An optional second argument
+# names another library built the same way (the hosting tests have their own).
 function(starlyre_link_plugin_code target)
-    target_link_libraries(${target} PRIVATE Starlyre)
+    set(code Starlyre)
+    if(ARGC GREATER 1)
+        set(code ${ARGV1})
+    endif()
+    target_link_libraries(${target} PRIVATE ${code})
     target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:Starlyre,INCLUDE_DIRECTORIES>)
+        $<TARGET_PROPERTY:${code},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:Starlyre,COMPILE_DEFINITIONS>)
+        $<TARGET_PROPERTY:${code},COMPILE_DEFINITIONS>)
 endfunction()
 
 # Tests that construct the processor run with a scratch home folder: the controller map

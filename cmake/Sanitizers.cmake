@@ -26,13 +26,22 @@ if(STARLYRE_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Instrumented builds test the shared code and build no plug-in bundles: the framework links a
+# bundle with no undefined symbols, which a sanitizer runtime that lives in the host program
+# cannot meet, and the bundles' own checks compile the framework once more besides.
 if(STARLYRE_SANITIZE OR STARLYRE_FUZZ)
+    set(STARLYRE_INSTRUMENTED ON)
+else()
+    set(STARLYRE_INSTRUMENTED OFF)
+endif()
+
+if(STARLYRE_INSTRUMENTED)
     # Framework assertions go through the logger, so a fuzz target can treat one as a crash.
     add_compile_definitions(JUCE_LOG_ASSERTIONS=1)
     add_compile_options($<$<CONFIG:Debug>:-O1>)
 
     # Reports need file and line only; full debug information makes the framework's objects
-    # huge and the default linker takes many minutes over each plug-in format.
+    # huge and slow to link.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         add_compile_options(-gline-tables-only)
         find_program(STARLYRE_LLD ld.lld)
@@ -42,12 +51,11 @@ if(STARLYRE_SANITIZE OR STARLYRE_FUZZ)
     endif()
 endif()
 
-# Called once the plug-in's targets exist. Sanitizer builds are Debug builds (framework
+# Called once the plug-in's targets exist. Instrumented builds are Debug builds (framework
 # assertions on), optimised lightly so the suite runs in minutes: JUCE's helper target would
-# force -O0. They test the shared code and leave the plug-in formats out, since an instrumented
-# plug-in can only load into a host that carries the same sanitizer runtime.
+# force -O0. They leave the plug-in formats out of the build.
 function(starlyre_sanitizer_plugin_settings)
-    if(NOT (STARLYRE_SANITIZE OR STARLYRE_FUZZ))
+    if(NOT STARLYRE_INSTRUMENTED)
         return()
     endif()
     set_property(TARGET juce_recommended_config_flags PROPERTY

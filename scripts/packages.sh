@@ -1,7 +1,7 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the build needs.
 starlyre_packages=(
     cmake ninja-build g++ pkg-config
-    juce-modules-source lv2-dev lilv-utils
+    juce-modules-source lv2-dev lilv-utils liblilv-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-19-dev

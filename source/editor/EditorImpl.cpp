@@ -1,10 +1,9 @@
-// The window's widgets: construction, bindings, texts, layout, the poll and the preset actions.
+// The window's widgets: construction, bindings, texts, layout, preset actions and the controller setup.
 #include "editor/EditorImpl.h"
 
 #include "editor/Palette.h"
 #include "processor/PluginProcessor.h"
 
-#include <cmath>
 
 using namespace starlyre::ui;
 
@@ -38,13 +37,10 @@ const juce::StringArray qualityItems { "Major", "Minor", "Seventh", "Major seven
 const juce::StringArray rhythmItems { "Rock", "Waltz", "Slow Rock", "Latin", "Foxtrot", "Swing" };
 const juce::StringArray octaveItems { "-1 octave", "Original", "+1 octave" };
 
-// The level meter reads -54 dB and below as empty and 0 dB as full.
-constexpr float meterFloorDb = -54.0f;
-constexpr float meterFallPerTick = 0.91f;
-constexpr float flashFadePerTick = 0.86f;
-constexpr float pulseLit = 0.78f;
-constexpr float pulseFadePerTick = 0.78f;
-constexpr float dimmedAlpha = 0.38f;
+// Slot names as the controller setup shows them.
+const juce::StringArray actionNames { "Major",         "Minor",        "Seventh",  "Major seventh",
+                                      "Minor seventh", "Diminished 7", "Strum up", "Strum down" };
+const juce::StringArray knobNames { "Tone", "Sustain", "Chord", "Harp", "Rhythm", "Bass", "Space", "Master" };
 } // namespace
 
 StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
@@ -86,6 +82,12 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
 
 StarlyreEditor::Impl::~Impl()
 {
+    // A call-out box deletes its panel only on a later message, perhaps after the host has
+    // deleted the processor too: the panels let go of the controller map now.
+    for (auto& panel : openPanels)
+        if (panel != nullptr)
+            panel->close();
+
     // Widgets must never draw with a look-and-feel that is already gone.
     editor.setLookAndFeel (nullptr);
 }
@@ -249,57 +251,15 @@ void StarlyreEditor::Impl::showCurrentPreset()
 
 void StarlyreEditor::Impl::openControllerPanel()
 {
-    // The controller setup opens here once it exists; until then the button does nothing.
-}
+    const instruments::ui::ControllerTheme theme { palette::background, palette::surface, palette::text,
+                                                   palette::mutedText,  palette::outline, palette::accent };
+    auto panel = std::make_unique<instruments::ui::ControllerPanel> (processor.controllerMap, theme, actionNames,
+                                                                     knobNames);
 
-//==============================================================================
-void StarlyreEditor::Impl::update()
-{
-    for (auto& button : chordButtons)
-        button->repaint();
+    openPanels.erase (std::remove (openPanels.begin(), openPanels.end(), nullptr), openPanels.end());
+    openPanels.emplace_back (panel.get());
 
-    pollMeter();
-    pollString();
-    pollRhythm();
-
-    const bool hostSync = syncSwitch.getToggleState();
-    tempoSlider.setEnabled (! hostSync);
-    tempoSlider.setAlpha (hostSync ? dimmedAlpha : 1.0f);
-    canvas.repaint (layout::rhythmCard);
-
-    // A preset changed by the host or a state restore shows up here without a second load.
-    if (presetBox.getSelectedItemIndex() != processor.getCurrentProgram())
-        showCurrentPreset();
-}
-
-void StarlyreEditor::Impl::pollMeter()
-{
-    const float peak = processor.outputPeak.load();
-    const float db = 20.0f * std::log10 (juce::jmax (peak, 0.0001f));
-    const float level = juce::jlimit (0.0f, 1.0f, (db - meterFloorDb) / -meterFloorDb);
-    strumPlate.meterLevel = juce::jmax (level, strumPlate.meterLevel * meterFallPerTick);
-}
-
-void StarlyreEditor::Impl::pollString()
-{
-    // Only a change of the reported string restarts the flash; mouse plucks restart it themselves.
-    const int string = processor.activeString.load();
-    if (string != strumPlate.seenString)
-    {
-        if (string >= 0 && string < StringGeometry::stringCount)
-        {
-            strumPlate.highlightString = string;
-            strumPlate.flash = 1.0f;
-        }
-        strumPlate.seenString = string;
-    }
-    strumPlate.flash *= flashFadePerTick;
-    strumPlate.repaint();
-}
-
-void StarlyreEditor::Impl::pollRhythm()
-{
-    const int step = processor.activeStep.load();
-    stepPulse = (step >= 0 && step != lastStep) ? pulseLit : stepPulse * pulseFadePerTick;
-    lastStep = step;
+    // Anchored on the button as it appears now, at the window's current scale.
+    const auto anchor = editor.getLocalArea (&midiButton, midiButton.getLocalBounds());
+    juce::CallOutBox::launchAsynchronously (std::move (panel), anchor, &editor);
 }

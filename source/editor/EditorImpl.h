@@ -7,9 +7,11 @@
 #include "editor/MacroKnob.h"
 #include "editor/PluginEditor.h"
 #include "editor/StrumPlate.h"
+#include "instruments/ui/ControllerPanel.h"
 
 #include <array>
 #include <memory>
+#include <vector>
 
 /** Every widget of the window and its display state. Members are built in this order and torn
     down in reverse; the look-and-feel comes first so it outlives every widget. */
@@ -54,6 +56,8 @@ public:
     juce::TooltipWindow tooltips;
     int lastStep = -1;
     float stepPulse = 0.0f;
+    /** Controller setups opened from the MIDI button; their call-out boxes own them. */
+    std::vector<juce::Component::SafePointer<instruments::ui::ControllerPanel>> openPanels;
 
 private:
     void setColours();

@@ -6,5 +6,6 @@ set(STARLYRE_EDITOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/editor/ChordButton.cpp
     ${STARLYRE_SOURCE_DIR}/editor/StrumPlate.cpp
     ${STARLYRE_SOURCE_DIR}/editor/EditorImpl.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/EditorPoll.cpp
     ${STARLYRE_SOURCE_DIR}/editor/PanelPainting.cpp
     ${STARLYRE_SOURCE_DIR}/editor/PluginEditor.cpp)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/DspMath.h"
-#include "engine/Synth.h"
+#include "engine/SoundSettings.h"
 
 #include <algorithm>
 #include <cmath>

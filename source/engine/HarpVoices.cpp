@@ -7,157 +7,106 @@
 namespace starlyre
 {
 static_assert (kernels::chunkSize == 64, "a harp stretch holds one render chunk");
+static_assert (kernels::StringBank::capacity == Synth::harpVoiceCount, "a lane for every harp voice");
 
 namespace
 {
-struct StringState
+/** Lays a voice out in lane k of the bank, with what stays fixed for it over the stretch. */
+template <typename Shape>
+void enterString (kernels::StringBank& bank, int k, const Synth::HarpVoice& voice, const Shape& shape, float levelMul, bool careful) noexcept
 {
-    double phase, partialPhase;
-    float level, brightness;
-    std::array<float, 2> declick;
-};
-
-struct StringRates
-{
-    double phase, partialPhase;
-    float level, brightness, declick;
-};
-
-/** The per-sample recurrences of a string over a stretch. The variants leave out what cannot happen
-    in it: flushes far from the flush limit, a declick that is zero, a second whole cycle of the partial. */
-template <bool Flush, bool Declick, bool WidePartial>
-void runEnvelopes (StringState& s, const StringRates& r, kernels::StringStretch& st, int count) noexcept
-{
-    const auto decay = [] (float x, float mul) { return Flush ? dsp::flushTiny (x * mul) : x * mul; };
-    if (! Declick)
-    {
-        std::fill (st.declickLeft, st.declickLeft + count, 0.0f);
-        std::fill (st.declickRight, st.declickRight + count, 0.0f);
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        st.phase[i] = s.phase;
-        st.partialPhase[i] = s.partialPhase;
-        st.level[i] = s.level;
-        st.brightness[i] = s.brightness;
-
-        // Increments stay below 0.44, and 2.756 times that below 1.22: at most two whole cycles to remove.
-        s.phase = dsp::wrapPhaseBelowTwo (s.phase + r.phase);
-        s.partialPhase = dsp::wrapPhaseBelowTwo (s.partialPhase + r.partialPhase);
-        if (WidePartial)
-            s.partialPhase = dsp::wrapPhaseBelowTwo (s.partialPhase);
-        s.level *= r.level;
-        s.brightness = decay (s.brightness, r.brightness);
-        if (Declick)
-        {
-            st.declickLeft[i] = s.declick[0];
-            st.declickRight[i] = s.declick[1];
-            s.declick[0] = decay (s.declick[0], r.declick);
-            s.declick[1] = decay (s.declick[1], r.declick);
-        }
-    }
-}
-
-using EnvelopeRunner = void (*) (StringState&, const StringRates&, kernels::StringStretch&, int);
-
-template <bool Flush, bool Declick>
-EnvelopeRunner envelopeRunner (bool widePartial) noexcept
-{
-    return widePartial ? &runEnvelopes<Flush, Declick, true> : &runEnvelopes<Flush, Declick, false>;
-}
-
-template <bool Flush>
-EnvelopeRunner envelopeRunner (bool declick, bool widePartial) noexcept
-{
-    return declick ? envelopeRunner<Flush, true> (widePartial) : envelopeRunner<Flush, false> (widePartial);
+    bank.careful[k] = careful ? 1 : 0;
+    bank.increment[k] = voice.increment;
+    bank.partialIncrement[k] = shape.partialIncrement;
+    bank.age[k] = (double) voice.age;
+    bank.levelMul[k] = levelMul;
+    bank.gain[k] = voice.gain;
+    bank.panLeft[k] = voice.panLeft;
+    bank.panRight[k] = voice.panRight;
+    bank.fade2[k] = shape.fade2;
+    bank.fade3[k] = shape.fade3;
+    bank.fade5[k] = shape.fade5;
+    bank.fade7[k] = shape.fade7;
+    bank.glassLimit[k] = shape.glassLimit;
+    bank.partialGain[k] = shape.partialGain;
+    bank.phase[k] = voice.phase;
+    bank.partialPhase[k] = voice.partialPhase;
+    bank.level[k] = voice.level;
+    bank.brightness[k] = voice.brightness;
+    bank.declickLeft[k] = voice.declick[0];
+    bank.declickRight[k] = voice.declick[1];
 }
 } // namespace
 
-void Synth::renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float sustainMul) const noexcept
+float Synth::chunkDecay (float sustainMul) noexcept
 {
-    const double inc = voice.increment;
-    const kernels::StringShape shape { dsp::harmonicFade (2, inc),
-                                       dsp::harmonicFade (3, inc),
-                                       dsp::harmonicFade (5, inc),
-                                       dsp::harmonicFade (7, inc),
-                                       (float) std::max (0.5 * (0.42 / inc - 1.0) - 0.5, 0.0),
-                                       2.756 * inc < 0.4 ? 0.035f : 0.0f,
-                                       voice.panLeft,
-                                       voice.panRight };
-
-    // The envelopes are recurrences: they run one sample at a time, exactly as the voice's own step,
-    // and leave the expensive waveform to the vectorised mixer.
-    kernels::StringStretch st;
-    StringState state { voice.phase, voice.partialPhase, voice.level, voice.brightness, voice.declick };
-    const StringRates rates { inc, 2.756 * inc, voice.released ? harpReleaseMul : sustainMul, brightnessMul, declickMul };
-    // Far from the flush limit, the flushes cannot fire and drop out of the loop.
-    const bool flush = ! dsp::clearOfFlush (state.brightness, brightnessFlushZone) || ! dsp::clearOfFlush (state.declick[0], declickFlushZone)
-                       || ! dsp::clearOfFlush (state.declick[1], declickFlushZone);
-    const bool declick = state.declick[0] != 0.0f || state.declick[1] != 0.0f;
-    const bool widePartial = rates.partialPhase >= 1.0;
-    const auto run = flush ? envelopeRunner<true> (declick, widePartial) : envelopeRunner<false> (declick, widePartial);
-    run (state, rates, st, count);
-
-    // The attack ramp lasts 1.8 ms from the pluck.
-    std::uint64_t age = voice.age;
-    for (int i = 0; i < count; ++i)
-        st.attack[i] = 1.0f;
-    for (int i = 0; i < count; ++i)
+    if (sustainMul != lastSustainMul)
     {
-        const auto attack = (float) std::min ((double) (age + (std::uint64_t) i) * inverseSampleRate / 0.0018, 1.0);
-        if (attack >= 1.0f)
-            break;
-        st.attack[i] = attack;
+        lastSustainMul = sustainMul;
+        lastSustainChunkMul = (float) std::pow ((double) sustainMul, (double) chunkSize);
     }
-    age += (std::uint64_t) count;
+    return lastSustainChunkMul;
+}
 
-    // The voice falls idle after the first sample that leaves it below -100 dB and without a declick.
-    // Levels only fall, so that happens within this stretch exactly when it holds at its end.
-    bool finished = false;
-    int produced = count;
-    if (state.level < 1.0e-5f && std::abs (state.declick[0]) + std::abs (state.declick[1]) < 1.0e-5f)
+void Synth::renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcept
+{
+    // The strings run side by side, one per vector lane, in voice order; the kernel adds them up in that order.
+    kernels::StringBank bank;
+    std::array<HarpVoice*, kernels::StringBank::capacity> ringing;
+    int strings = 0;
+    const float sustainChunkMul = chunkDecay (sustainMul);
+    for (size_t v = 0; v < harpVoices.size(); ++v)
     {
-        finished = true;
-        for (int i = 0; i + 1 < count; ++i)
-            if (st.level[i + 1] < 1.0e-5f && std::abs (st.declickLeft[i + 1]) + std::abs (st.declickRight[i + 1]) < 1.0e-5f)
-            {
-                produced = i + 1;
-                break;
-            }
+        auto& voice = harpVoices[v];
+        if (voice.active)
+        {
+            const float levelMul = voice.released ? harpReleaseMul : sustainMul;
+            const float chunkMul = voice.released ? harpReleaseChunkMul : sustainChunkMul;
+            // Clearly above the idle level for the whole stretch, far from the flush limit, past the attack,
+            // without a declick and with a partial below a cycle a sample, the string needs none of the care.
+            const bool careful = voice.level * chunkMul < 2.0e-5f || ! dsp::clearOfFlush (voice.brightness, brightnessFlushZone)
+                                 || (double) voice.age * inverseSampleRate / 0.0018 < 1.0 || voice.declick[0] != 0.0f
+                                 || voice.declick[1] != 0.0f || 2.756 * voice.increment >= 1.0;
+            enterString (bank, strings, voice, harpShapes[v], levelMul, careful);
+            ringing[(size_t) strings++] = &voice;
+        }
     }
+    if (strings == 0)
+        return;
 
-    // Silent, finite padding up to a whole number of vector lanes.
-    const int padded = (produced + kernels::lanes - 1) / kernels::lanes * kernels::lanes;
-    for (int i = produced; i < padded; ++i)
-        st.phase[i] = st.partialPhase[i] = 0.0;
-    for (int i = produced; i < padded; ++i)
-        st.level[i] = st.attack[i] = st.brightness[i] = st.declickLeft[i] = st.declickRight[i] = 0.0f;
+    // The lanes past the last string hold a silent, finite one.
+    bank.strings = strings;
+    for (int k = strings; k % kernels::lanes != 0; ++k)
+        enterString (bank, k, HarpVoice {}, StringShape {}, 0.0f, false);
 
-    const auto mix = wideKernels ? kernels::avx2Mixer (voiceType, previousVoiceType, chunk.crossfading)
-                                 : kernels::portableMixer (voiceType, previousVoiceType, chunk.crossfading);
-    mix ({ st,
-           shape,
+    const auto run = kernelSet->harp[voiceType][chunk.crossfading ? previousVoiceType : 3];
+    run ({ bank,
            { sineTable.data(), sineStep.data(), sinePairs.data() },
-           voice.gain,
            chunk.tone.data(),
            chunk.harpLevel.data(),
            chunk.crossfade.data(),
            chunk.left.data(),
            chunk.right.data(),
-           padded });
+           count,
+           brightnessMul,
+           declickMul,
+           inverseSampleRate });
 
-    if (finished)
+    for (int k = 0; k < strings; ++k)
     {
-        voice = {};
-        return;
+        auto& voice = *ringing[(size_t) k];
+        if (bank.sounding[k] == 0)
+        {
+            voice = {};
+            continue;
+        }
+        voice.phase = bank.phase[k];
+        voice.partialPhase = bank.partialPhase[k];
+        voice.level = bank.level[k];
+        voice.brightness = bank.brightness[k];
+        voice.declick = { bank.declickLeft[k], bank.declickRight[k] };
+        voice.lastOut = { bank.lastLeft[k], bank.lastRight[k] };
+        voice.age += (std::uint64_t) count;
     }
-    const float last = st.out[produced - 1];
-    voice.lastOut = { last * shape.panLeft, last * shape.panRight };
-    voice.phase = state.phase;
-    voice.partialPhase = state.partialPhase;
-    voice.level = state.level;
-    voice.brightness = state.brightness;
-    voice.declick = state.declick;
-    voice.age = age;
 }
 } // namespace starlyre

@@ -31,7 +31,7 @@ constexpr int oscillatorCount = I == drumkit::closedHat || I == drumkit::openHat
 /** Per-sample values of one voice over a stretch, collected before its table reads. */
 struct DrumStretch
 {
-    alignas (32) double positions[3][kernels::chunkSize];
+    alignas (32) double phases[3][kernels::chunkSize];
     alignas (32) float reads[3][kernels::chunkSize];
     alignas (32) float band[kernels::chunkSize]; // the band-passed noise
     alignas (32) float level[kernels::chunkSize];
@@ -65,6 +65,21 @@ inline float percussionSample (const DrumStretch& st, int i, bool released) noex
         return 0.77f * bp * env;
 }
 
+/** Adds a voice's samples into left and right; returns the last one before the percussion level. The arrays
+    do not alias: saying so lets the loop vectorise. */
+template <int I>
+float mixDrum (const DrumStretch& st, bool released, float gain, const float* __restrict drumLevel, float* __restrict left,
+               float* __restrict right, int produced, float toLeft, float toRight) noexcept
+{
+    for (int i = 0; i < produced; ++i)
+    {
+        const float t = (percussionSample<I> (st, i, released) * gain + st.declick[i]) * drumLevel[i];
+        left[i] += t * toLeft;
+        right[i] += t * toRight;
+    }
+    return percussionSample<I> (st, produced - 1, released) * gain;
+}
+
 /** Runs one voice of instrument I over `produced` samples. Its recurrences (noise filters, envelopes,
     phases) go one sample at a time, exactly as the voice's own step; the table reads go as a batch. */
 template <int I, bool Flush>
@@ -94,8 +109,9 @@ void runDrum (Synth::DrumVoice& record, const float* noise, const float* drumLev
             double* const phases[3] { &v.phase1, &v.phase2, &v.phase3 };
             for (int k = 0; k < oscillatorCount<I>; ++k)
             {
-                st.positions[k][i] = *phases[k] * 4096.0;
-                *phases[k] = dsp::wrapPhase (*phases[k] + f[(size_t) k] * c.pitchStep);
+                st.phases[k][i] = *phases[k];
+                // Below 0.4 of the sample rate an oscillator advances less than half a cycle a sample.
+                *phases[k] = dsp::wrapPhaseBelowTwo (*phases[k] + f[(size_t) k] * c.pitchStep);
             }
         }
 
@@ -117,18 +133,11 @@ void runDrum (Synth::DrumVoice& record, const float* noise, const float* drumLev
     const int padded = (produced + lanes - 1) / lanes * lanes;
     for (int k = 0; k < oscillatorCount<I>; ++k)
     {
-        std::fill (st.positions[k] + produced, st.positions[k] + padded, 0.0);
-        c.read (c.sine, st.positions[k], st.reads[k], padded);
+        std::fill (st.phases[k] + produced, st.phases[k] + padded, 0.0);
+        c.read (c.sine, st.phases[k], 4096.0, st.reads[k], padded);
     }
 
-    for (int i = 0; i < produced; ++i)
-    {
-        const float s = percussionSample<I> (st, i, v.released) * v.gain;
-        v.lastOut = s;
-        const float t = (s + st.declick[i]) * drumLevel[i];
-        left[i] += t * c.toLeft;
-        right[i] += t * c.toRight;
-    }
+    v.lastOut = mixDrum<I> (st, v.released, v.gain, drumLevel, left, right, produced, c.toLeft, c.toRight);
     record = v;
 }
 
@@ -182,14 +191,21 @@ void Synth::renderDrumVoices (Chunk& chunk, int count) noexcept
         return;
 
     // The one noise sequence is dealt out sample by sample in voice order, as if the voices ran in turn.
+    std::array<size_t, 16> sounding {};
+    int voices = 0;
+    for (size_t v = 0; v < drumVoices.size(); ++v)
+        if (produced[v] > 0)
+            sounding[(size_t) voices++] = v;
     float noise[16][chunkSize];
+    std::uint32_t state = noiseState;
     for (int i = 0; i < longest; ++i)
-        for (size_t v = 0; v < drumVoices.size(); ++v)
-            if (i < produced[v])
+        for (int k = 0; k < voices; ++k)
+            if (const auto v = sounding[(size_t) k]; i < produced[v])
             {
-                noiseState = dsp::nextNoiseState (noiseState);
-                noise[v][i] = dsp::noiseValue (noiseState);
+                state = dsp::nextNoiseState (state);
+                noise[v][i] = dsp::noiseValue (state);
             }
+    noiseState = state;
 
     for (size_t v = 0; v < drumVoices.size(); ++v)
     {
@@ -200,7 +216,7 @@ void Synth::renderDrumVoices (Chunk& chunk, int count) noexcept
         const float pan = drumkit::shapes[k].pan;
         const bool flush = ! dsp::clearOfFlush (voice.click, clickFlushZone) || ! dsp::clearOfFlush (voice.declick, declickFlushZone);
         const DrumContext context { { sineTable.data(), sineStep.data(), sinePairs.data() },
-                                    wideKernels ? kernels::avx2Reader() : kernels::portableReader(),
+                                    kernelSet->read,
                                     flush,
                                     noiseHighpassCoef[k],
                                     noiseLowpassCoef[k],

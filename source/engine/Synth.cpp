@@ -45,7 +45,7 @@ std::size_t delayLength (double sampleRate, double seconds)
 
 } // namespace
 
-void Synth::prepare (double newSampleRate, int)
+void Synth::prepare (double newSampleRate, int, KernelChoice choice)
 {
     const double fs = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, 8000.0, 384000.0) : 48000.0;
     sampleRate = fs;
@@ -87,18 +87,25 @@ void Synth::prepare (double newSampleRate, int)
     for (size_t k = 0; k < allpasses.size(); ++k)
         allpasses[k].buffer.assign (delayLength (fs, allpassSeconds[k]), 0.0f);
     combFeedback = combFeedbackGains;
+    longestDelay = 0;
+    for (const auto& line : combs)
+        longestDelay = std::max<std::uint64_t> (longestDelay, line.buffer.size());
+    for (const auto& line : allpasses)
+        longestDelay = std::max<std::uint64_t> (longestDelay, line.buffer.size());
     drumPitchStep = drumkit::pitchScale (fs) * inverseSampleRate;
-    wideKernels = kernels::avx2Available();
+    kernelSet = choice == KernelChoice::fastest && kernels::avx2Available() ? &kernels::avx2Kernels() : &kernels::portableKernels();
     brightnessFlushZone = dsp::flushZone (brightnessMul, chunkSize);
     declickFlushZone = dsp::flushZone (declickMul, chunkSize);
     clickFlushZone = dsp::flushZone (drumClickMul, chunkSize);
     for (size_t k = 0; k < drumDecay.size(); ++k)
         drumDecayChunkMul[k] = (float) std::pow ((double) drumDecay[k], (double) chunkSize);
     shortReleaseChunkMul = (float) std::pow ((double) shortReleaseMul, (double) chunkSize);
+    harpReleaseChunkMul = (float) std::pow ((double) harpReleaseMul, (double) chunkSize);
     clapBurstAges = { (std::uint64_t) (fs * 0.011), (std::uint64_t) (fs * 0.022) };
 
     prepared = true;
     smoothingPrimed = false;
+    targetsKnown = false; // they depend on the sample rate
     allOff (true);
 }
 
@@ -129,6 +136,7 @@ void Synth::allOff (bool hard)
         dcOut.fill (0.0f);
         dcIn.fill (0.0f);
         ambienceInputLow = 0.0f;
+        ambienceZeroRun = longestDelay;
         return;
     }
 
@@ -243,6 +251,15 @@ void Synth::harp (int note, float velocity)
     const float e = std::clamp ((float) (note - 66) * 0.011f, -0.34f, 0.34f);
     voice.panLeft = std::sqrt ((1.0f - e) / 2.0f);
     voice.panRight = std::sqrt ((1.0f + e) / 2.0f);
+
+    const double inc = voice.increment;
+    harpShapes[(size_t) (&voice - harpVoices.data())] = { 2.756 * inc,
+                                                          dsp::harmonicFade (2, inc),
+                                                          dsp::harmonicFade (3, inc),
+                                                          dsp::harmonicFade (5, inc),
+                                                          dsp::harmonicFade (7, inc),
+                                                          (float) std::max (0.5 * (0.42 / inc - 1.0) - 0.5, 0.0),
+                                                          2.756 * inc < 0.4 ? 0.035f : 0.0f };
 }
 
 void Synth::drum (int instrument, float velocity)

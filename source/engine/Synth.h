@@ -1,34 +1,32 @@
 #pragma once
 
+#include "engine/ControlTargets.h"
+#include "engine/SoundSettings.h"
+#include "engine/VectorKernels.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace starlyre
 {
-/** Sound controls handed to every render call; the Synth validates each field. */
-struct SoundSettings
+/** Which build of the engine's vector kernels prepare picks: the fastest this processor runs, or the one
+    built for every machine (for comparing the two). */
+enum class KernelChoice
 {
-    std::int32_t voice = 0;
-    float tone = 0.5f;
-    float sustain = 1.4f;
-    float chordLevel = 0.3f;
-    float harpLevel = 0.65f;
-    float drumLevel = 0.35f;
-    float bassLevel = 0.32f;
-    float space = 0.15f;
-    float volume = -12.0f;
+    fastest,
+    portable
 };
-
-struct ControlTargets;
 
 /** The whole sound engine. Only prepare() allocates. */
 class Synth
 {
 public:
+    static constexpr int harpVoiceCount = 40;
+
     Synth() = default;
 
-    void prepare (double sampleRate, int blockSize);
+    void prepare (double sampleRate, int blockSize, KernelChoice choice = KernelChoice::fastest);
     void allOff (bool hard);
     void setChord (const std::array<int, 4>& notes, int count, bool on);
     void bass (int note, float velocity);
@@ -123,14 +121,37 @@ private:
         bool crossfading;
     };
 
+    bool controlsSettled (const ControlTargets& targets) const noexcept;
+    void stepControls (const ControlTargets& targets) noexcept;
     void advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept;
-    void renderHarpVoice (HarpVoice& voice, Chunk& chunk, int count, float sustainMul) const noexcept;
+    /** True when rendering would only add zeros and change nothing but the delay positions and the control
+        glides: no voice sounds and the ambience holds nothing but exact zeros. */
+    bool atRest() const noexcept;
+    /** What rendering count samples at rest does, without the arithmetic on zeros. */
+    void rest (const ControlTargets& targets, int count) noexcept;
+    void renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcept;
+    /** sustainMul over a whole chunk, kept from one call to the next while the sustain stays. */
+    float chunkDecay (float sustainMul) noexcept;
     void renderChordVoice (int index, Chunk& chunk, int count) noexcept;
     void renderBassVoice (BassVoice& voice, Chunk& chunk, int count) noexcept;
     void renderDrumVoices (Chunk& chunk, int count) noexcept;
     void mixOut (const Chunk& chunk, int count, float* left, float* right, int offset) noexcept;
+    /** The six combs over a chunk; leaves the even combs' sum in sums[0], the odd ones' in sums[1]. Watching,
+        returns the bits of every value written ORed together (zero when only zeros went in). */
+    std::uint32_t runCombs (const float* send, float (&sums)[2][chunkSize], int count, bool watch) noexcept;
+    /** One allpass over a chunk, in place; returns the written bits ORed together. */
+    std::uint32_t runAllpass (DelayLine& line, float* signal, int count) noexcept;
+    void masterStage (const Chunk& chunk, const float (&inner)[2][chunkSize], int count, float* left, float* right, int offset) noexcept;
 
-    std::array<HarpVoice, 40> harpVoices {};
+    std::array<HarpVoice, harpVoiceCount> harpVoices {};
+    /** What stays fixed for a harp voice's note, worked out once at its pluck for every stretch it rings. */
+    struct StringShape
+    {
+        double partialIncrement = 0.0;
+        float fade2 = 0.0f, fade3 = 0.0f, fade5 = 0.0f, fade7 = 0.0f;
+        float glassLimit = 0.0f, partialGain = 0.0f;
+    };
+    std::array<StringShape, harpVoiceCount> harpShapes {};
     std::array<ChordVoice, 4> chordVoices {};
     std::array<BassVoice, 4> bassVoices {};
     std::array<DrumVoice, 16> drumVoices {};
@@ -172,6 +193,10 @@ private:
     std::array<float, 2> dcOut {};
     std::array<float, 2> dcIn {};
     float ambienceInputLow = 0.0f;
+    // Samples since anything but zero went into the ambience's delay lines: once that spans the
+    // longest line, every line holds only zeros.
+    std::uint64_t ambienceZeroRun = 0;
+    std::uint64_t longestDelay = 0;
 
     std::int32_t voiceType = 0;
     std::int32_t previousVoiceType = 0;
@@ -180,7 +205,7 @@ private:
     // Derived in prepare for the percussion voices.
     double drumPitchStep = 1.0 / 48000.0;
     std::array<std::uint64_t, 2> clapBurstAges {};
-    bool wideKernels = false; // the processor runs the AVX2 build of the vector kernels
+    const kernels::KernelSet* kernelSet = &kernels::portableKernels(); // chosen by prepare
     // Magnitudes above which a decaying value cannot reach the flush limit within one chunk.
     float brightnessFlushZone = 1.0f;
     float declickFlushZone = 1.0f;
@@ -188,6 +213,13 @@ private:
     // Percussion decay over a whole chunk.
     std::array<float, 8> drumDecayChunkMul {};
     float shortReleaseChunkMul = 0.0f;
+    float harpReleaseChunkMul = 0.0f;
+    float lastSustainMul = 0.0f;
+    float lastSustainChunkMul = 0.0f;
+    // The settings of the last render call and the targets derived from them, kept while they stay.
+    SoundSettings lastSettings {};
+    ControlTargets lastTargets {};
+    bool targetsKnown = false;
 
     std::uint32_t noiseState = 0x53746172u;
     bool prepared = false;

@@ -2,6 +2,7 @@
 #include "engine/Synth.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace starlyre
@@ -26,7 +27,14 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
     if (count > std::numeric_limits<int>::max() - start)
         return;
 
-    const auto targets = ControlTargets::from (settings, sampleRate);
+    // The processor hands the same settings to every slice of a block: derive the targets once.
+    if (! targetsKnown || std::memcmp (&settings, &lastSettings, sizeof (settings)) != 0)
+    {
+        lastTargets = ControlTargets::from (settings, sampleRate);
+        lastSettings = settings;
+        targetsKnown = true;
+    }
+    const ControlTargets targets = lastTargets;
     if (! smoothingPrimed)
     {
         smoothTone = targets.tone;
@@ -52,12 +60,17 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
     Chunk chunk;
     for (int done = 0; done < count;)
     {
+        // Nothing can start sounding within one call: at rest now means at rest to its end.
+        if (atRest())
+        {
+            rest (targets, count - done);
+            return;
+        }
+
         const int n = std::min (count - done, chunkSize);
         advanceControls (targets, chunk, n);
 
-        for (auto& voice : harpVoices)
-            if (voice.active)
-                renderHarpVoice (voice, chunk, n, targets.sustainMul);
+        renderHarpVoices (chunk, n, targets.sustainMul);
         for (int k = 0; k < (int) chordVoices.size(); ++k)
             renderChordVoice (k, chunk, n);
         for (auto& voice : bassVoices)
@@ -70,11 +83,10 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
     }
 }
 
-void Synth::advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept
+bool Synth::controlsSettled (const ControlTargets& targets) const noexcept
 {
-    const auto crossfadeStep = inverseSampleRate / 0.02;
     // Once every control has come as close to its target as a step can take it, the steps change
-    // nothing any more: the stretch is simply constant.
+    // nothing any more.
     const std::array<std::pair<float, float>, 7> controls { { { smoothTone, targets.tone },
                                                               { smoothHarpLevel, targets.harpLevel },
                                                               { smoothChordLevel, targets.chordLevel },
@@ -85,8 +97,27 @@ void Synth::advanceControls (const ControlTargets& targets, Chunk& chunk, int co
     bool settled = voiceCrossfade >= 1.0f;
     for (const auto& [value, target] : controls)
         settled = settled && smoothedStep (value, target, smoothCoef) == value;
+    return settled;
+}
+
+void Synth::stepControls (const ControlTargets& targets) noexcept
+{
+    smoothToward (smoothTone, targets.tone, smoothCoef);
+    smoothToward (smoothHarpLevel, targets.harpLevel, smoothCoef);
+    smoothToward (smoothChordLevel, targets.chordLevel, smoothCoef);
+    smoothToward (smoothDrumLevel, targets.drumLevel, smoothCoef);
+    smoothToward (smoothBassLevel, targets.bassLevel, smoothCoef);
+    smoothToward (smoothSpace, targets.space, smoothCoef);
+    smoothToward (smoothMaster, targets.master, smoothCoef);
+    voiceCrossfade = (float) std::min ((double) voiceCrossfade + inverseSampleRate / 0.02, 1.0);
+}
+
+void Synth::advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept
+{
+    const bool settled = controlsSettled (targets);
     if (settled)
     {
+        // The stretch is simply constant.
         chunk.tone.fill (smoothTone);
         chunk.harpLevel.fill (smoothHarpLevel);
         chunk.chordLevel.fill (smoothChordLevel);
@@ -99,15 +130,7 @@ void Synth::advanceControls (const ControlTargets& targets, Chunk& chunk, int co
 
     for (int i = 0; ! settled && i < count; ++i)
     {
-        smoothToward (smoothTone, targets.tone, smoothCoef);
-        smoothToward (smoothHarpLevel, targets.harpLevel, smoothCoef);
-        smoothToward (smoothChordLevel, targets.chordLevel, smoothCoef);
-        smoothToward (smoothDrumLevel, targets.drumLevel, smoothCoef);
-        smoothToward (smoothBassLevel, targets.bassLevel, smoothCoef);
-        smoothToward (smoothSpace, targets.space, smoothCoef);
-        smoothToward (smoothMaster, targets.master, smoothCoef);
-        voiceCrossfade = (float) std::min ((double) voiceCrossfade + crossfadeStep, 1.0);
-
+        stepControls (targets);
         const auto k = (size_t) i;
         chunk.tone[k] = smoothTone;
         chunk.harpLevel[k] = smoothHarpLevel;
@@ -126,60 +149,46 @@ void Synth::advanceControls (const ControlTargets& targets, Chunk& chunk, int co
     chunk.crossfading = chunk.crossfade[0] < 1.0f;
 }
 
-void Synth::mixOut (const Chunk& chunk, int count, float* left, float* right, int offset) noexcept
+bool Synth::atRest() const noexcept
 {
-    for (int i = 0; i < count; ++i)
-    {
-        const auto k = (size_t) i;
-        const float dryLeft = chunk.left[k];
-        const float dryRight = chunk.right[k];
+    if (ambienceZeroRun < longestDelay || ambienceInputLow != 0.0f)
+        return false;
+    for (size_t c = 0; c < 2; ++c)
+        if (dcOut[c] != 0.0f || dcIn[c] != 0.0f)
+            return false;
+    for (const float damp : combDamp)
+        if (damp != 0.0f)
+            return false;
 
-        // Ambience send: a gentle high-pass, then six damped combs and two allpasses.
-        const float mono = (dryLeft + dryRight) * 0.5f;
-        ambienceInputLow = dsp::flushTiny (ambienceInputLow + (mono - ambienceInputLow) * 0.008f);
-        const float a = mono - ambienceInputLow;
-
-        std::array<float, 6> y;
-        for (size_t c = 0; c < combs.size(); ++c)
-        {
-            auto& line = combs[c];
-            float& slot = line.buffer[(size_t) line.position];
-            y[c] = slot;
-            combDamp[c] = dsp::flushTiny (combDamp[c] + 0.32f * (y[c] - combDamp[c]));
-            slot = dsp::flushTiny (0.31f * a + combFeedback[c] * combDamp[c]);
-            if (++line.position == line.buffer.size())
-                line.position = 0;
-        }
-
-        const std::array<float, 2> sums { y[0] + y[2] + y[4], y[1] + y[3] + y[5] };
-        const std::array<float, 2> dry { dryLeft, dryRight };
-        std::array<float, 2> out;
-        for (size_t c = 0; c < 2; ++c)
-        {
-            auto& line = allpasses[c];
-            float& slot = line.buffer[(size_t) line.position];
-            const float u = slot - 0.53f * sums[c];
-            slot = dsp::flushTiny (sums[c] + 0.53f * u);
-            if (++line.position == line.buffer.size())
-                line.position = 0;
-
-            const float wet = dry[c] + 0.34f * chunk.space[k] * u;
-            dcOut[c] = dsp::flushTiny (dcPole * dcOut[c] + (wet - dcIn[c]));
-            dcIn[c] = wet;
-            out[c] = dsp::softClip (dcOut[c] * chunk.master[k]);
-        }
-
-        // Written sample by sample, left first, so even overlapping buffers get a defined result.
-        const int at = offset + i;
-        if (left == right)
-        {
-            left[at] += (out[0] + out[1]) * 0.5f;
-        }
-        else
-        {
-            left[at] += out[0];
-            right[at] += out[1];
-        }
-    }
+    for (const auto& voice : harpVoices)
+        if (voice.active)
+            return false;
+    for (const auto& voice : chordVoices)
+        if (voice.gate || voice.level != 0.0f)
+            return false;
+    for (const auto& voice : bassVoices)
+        if (voice.active)
+            return false;
+    for (const auto& voice : drumVoices)
+        if (voice.active)
+            return false;
+    return true;
 }
+
+void Synth::rest (const ControlTargets& targets, int count) noexcept
+{
+    // Zeros in, zeros out: of the ambience only the read and write positions move.
+    const auto moveOn = [count] (DelayLine& line) { line.position = (line.position + (std::uint64_t) count) % line.buffer.size(); };
+    for (auto& line : combs)
+        moveOn (line);
+    for (auto& line : allpasses)
+        moveOn (line);
+    ambienceZeroRun += (std::uint64_t) count;
+
+    // The controls glide on, exactly as they would under sound.
+    for (int done = 0; done < count && ! controlsSettled (targets); done += chunkSize)
+        for (int i = done; i < std::min (count, done + chunkSize); ++i)
+            stepControls (targets);
+}
+
 } // namespace starlyre

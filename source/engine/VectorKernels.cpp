@@ -2,14 +2,9 @@
 
 namespace starlyre::kernels
 {
-Mixer portableMixer (int type, int previous, bool crossfading) noexcept
+const KernelSet& portableKernels() noexcept
 {
-    return selectMixer<ScalarLanes> (type, previous, crossfading);
-}
-
-TableReader portableReader() noexcept
-{
-    return &readTable<ScalarLanes>;
+    return kernelSet;
 }
 
 #if STARLYRE_ENGINE_AVX2_KERNELS
@@ -23,14 +18,9 @@ bool avx2Available() noexcept
     return false;
 }
 
-Mixer avx2Mixer (int type, int previous, bool crossfading) noexcept
+const KernelSet& avx2Kernels() noexcept
 {
-    return portableMixer (type, previous, crossfading);
-}
-
-TableReader avx2Reader() noexcept
-{
-    return portableReader();
+    return kernelSet;
 }
 #endif
 } // namespace starlyre::kernels

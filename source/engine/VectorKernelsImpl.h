@@ -1,96 +1,66 @@
 #pragma once
 
-// Included by each build of the vector kernels. Everything here has internal linkage, so the
-// copies compiled for different instruction sets never stand in for one another.
+// Included by each build of the vector kernels. Everything here has internal linkage, so the copies
+// compiled for different instruction sets never stand in for one another; for the same reason it calls
+// no function of the engine's or the standard library's that the linker could share between the builds.
 //
-// Every sine is the engine's interpolated table read, computed as the scalar form would
-// (same index, same fraction, same float operations in the same order), so both builds give
-// the same samples. A Lanes type supplies the arithmetic: plain float and double, or vectors.
+// Every sine is the engine's interpolated table read and every envelope step the engine's own arithmetic,
+// in the same order, so both builds give the samples of the plain per-sample renderer.
 
-#include "engine/VectorKernels.h"
+#include "engine/VectorLanes.h"
 
 namespace starlyre::kernels
 {
 namespace
 {
-// A copy rather than an include: this header must not pull in functions with external linkage.
+// Copies rather than an include, for the reason above.
 constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr float idleLevel = 1.0e-5f; // a string below -100 dB without a declick falls idle
 
-/** One sample at a time. */
-struct ScalarLanes
-{
-    using F = float;
-    using D = double;
-    static constexpr int width = 1;
-
-    static F load (const float* p) noexcept { return *p; }
-    static D load (const double* p) noexcept { return *p; }
-    static void store (float* p, F v) noexcept { *p = v; }
-    static D scaled (D p, double k) noexcept { return p * k; }
-    static F lesser (F a, F b) noexcept { return a < b ? a : b; }
-
-    /** The table read at x = (phase mod 1) * 4096, for x in [0, 2^31); x may carry whole cycles. */
-    static F read (const SineTables& sine, D x) noexcept
-    {
-        const int whole = (int) x;
-        const auto t = (float) (x - (double) whole);
-        const int i = whole & 4095;
-        return sine.value[i] + t * sine.step[i];
-    }
-
-    /** The phase of the Glass voice's modulated fundamental: phase plus hm radians, as a table position. */
-    static D modulated (D phase, F hm) noexcept
-    {
-        const double p = phase + (double) hm / twoPi;
-        return (p < 0.0 ? p + 1.0 : p) * 4096.0;
-    }
-};
-
-/** Fundamental and faded harmonics 2, 3, 5 and 7. */
-template <typename L>
+/** The fundamental and its faded harmonics 2, 3, 5 and 7, lane by lane. */
 struct Harmonics
 {
-    typename L::F x, h2, h3, h5, h7;
+    Floats x, h2, h3, h5, h7;
 };
 
-template <typename L>
-inline Harmonics<L> harmonicsAt (const SineTables& sine, typename L::D phase, const StringShape& shape) noexcept
+/** What stays fixed for a group of strings over a stretch. */
+struct StringShapes
+{
+    Floats fade2, fade3, fade5, fade7, glassLimit, partialGain;
+};
+
+/** The fundamental and harmonics 2, 3, 5 and 7 faded; the Glass voice alone needs only the first two. */
+template <bool Triangle>
+[[gnu::always_inline]] inline Harmonics harmonicsAt (const SineTables& sine, Doubles phase, const StringShapes& shape) noexcept
 {
     // Scaling by 4096 k rounds exactly as k * phase does, then scales exactly.
-    return { L::read (sine, L::scaled (phase, 4096.0)),
-             shape.fade2 * L::read (sine, L::scaled (phase, 8192.0)),
-             shape.fade3 * L::read (sine, L::scaled (phase, 12288.0)),
-             shape.fade5 * L::read (sine, L::scaled (phase, 20480.0)),
-             shape.fade7 * L::read (sine, L::scaled (phase, 28672.0)) };
+    Harmonics h {};
+    h.x = readTable (sine, phase * 4096.0);
+    h.h2 = shape.fade2 * readTable (sine, phase * 8192.0);
+    if constexpr (Triangle)
+    {
+        h.h3 = shape.fade3 * readTable (sine, phase * 12288.0);
+        h.h5 = shape.fade5 * readTable (sine, phase * 20480.0);
+        h.h7 = shape.fade7 * readTable (sine, phase * 28672.0);
+    }
+    return h;
 }
 
 /** The Glass voice's fundamental, phase-modulated by the second harmonic with an index of m radians. */
-template <typename L>
-inline typename L::F glassModulated (const SineTables& sine,
-                                     typename L::D phase,
-                                     typename L::F h2,
-                                     typename L::F tone,
-                                     typename L::F brightness,
-                                     const StringShape& shape) noexcept
+[[gnu::always_inline]] inline Floats glassModulated (const SineTables& sine, Doubles phase, Floats h2, float tone, Floats brightness, const StringShapes& shape) noexcept
 {
-    using F = typename L::F;
-    const F e = (0.92f * tone + 0.12f) * (0.88f * brightness + 0.12f);
-    const F m = L::lesser (e, F {} + shape.glassLimit);
-    return L::read (sine, L::modulated (phase, h2 * m));
+    const Floats e = (0.92f * tone + 0.12f) * (0.88f * brightness + 0.12f);
+    const Floats m = lesser (e, shape.glassLimit);
+    const Doubles p = phase + toDoubles (h2 * m) / twoPi;
+    return readTable (sine, select (p < 0.0, p + 1.0, p) * 4096.0);
 }
 
 /** One sample of the harp waveform of voice Type (0 Classic, 1 Soft, 2 Glass), given its table reads. */
-template <typename L, int Type>
-inline typename L::F harpWave (const Harmonics<L>& h,
-                               typename L::F glassFundamental,
-                               typename L::F partialSine,
-                               typename L::F tone,
-                               typename L::F brightness,
-                               const StringShape& shape) noexcept
+template <int Type>
+[[gnu::always_inline]] inline Floats harpWave (const Harmonics& h, Floats glassFundamental, Floats partialSine, float tone, Floats brightness, const StringShapes& shape) noexcept
 {
-    using F = typename L::F;
-    const F tri = h.x - 0.111111f * h.h3 + 0.04f * h.h5 - 0.020408f * h.h7;
-    const F d = (0.76f * tone + 0.24f) * (0.65f * brightness + 0.35f);
+    const Floats tri = h.x - 0.111111f * h.h3 + 0.04f * h.h5 - 0.020408f * h.h7;
+    const Floats d = (0.76f * tone + 0.24f) * (0.65f * brightness + 0.35f);
     if constexpr (Type == 0)
         return 0.91f * tri + d * (0.22f * h.h2 + 0.1f * h.h3 + 0.035f * h.h5);
     else if constexpr (Type == 1)
@@ -99,109 +69,182 @@ inline typename L::F harpWave (const Harmonics<L>& h,
         return 0.3f * h.x + 0.7f * glassFundamental + shape.partialGain * tone * brightness * partialSine;
 }
 
-/** Previous < 0: no crossfade is running. */
-template <typename L, int Type, int Previous>
-void mixString (const MixJob& job) noexcept
+/** Strings first to first + width of the bank over the stretch; `used` of the lanes hold strings.
+    Previous < 0: no crossfade runs. Careful: some string of the group is in its attack, declicking, may fall
+    idle or reach the flush limit within the stretch, or runs its Glass partial more than a cycle a sample;
+    without, the loop leaves all of that out. */
+template <int Type, int Previous, bool Careful>
+void runStringGroup (const HarpStretch& job, int first, int used) noexcept
 {
-    using F = typename L::F;
-    // Locals: the table pointers and weights must not look as if the stores below could change them.
-    auto& st = job.stretch;
-    const auto shape = job.shape;
-    const auto sine = job.sine;
-    const float gain = job.gain;
-    const float* const tone = job.tone;
-    const float* const harpLevel = job.harpLevel;
-    const float* const crossfade = job.crossfade;
-    float* const left = job.left;
-    float* const right = job.right;
-    const int padded = job.padded;
     constexpr bool glass = Type == 2 || Previous == 2;
+    constexpr bool triangle = Type != 2 || (Previous >= 0 && Previous != 2);
+    StringBank& bank = job.bank;
+    const SineTables sine = job.sine;
+    const int count = job.count;
 
-    // First every plain table read of the stretch, then what depends on them: two passes whose
-    // iterations are independent keep many reads in flight instead of one long chain.
-    struct Reads
-    {
-        alignas (32) float x[chunkSize];
-        alignas (32) float h2[chunkSize];
-        alignas (32) float h3[chunkSize];
-        alignas (32) float h5[chunkSize];
-        alignas (32) float h7[chunkSize];
-        alignas (32) float partial[chunkSize];
-        alignas (32) float g[chunkSize];
-    } r;
-    for (int i = 0; i < padded; i += L::width)
-    {
-        const auto phase = L::load (st.phase + i);
-        const auto h = harmonicsAt<L> (sine, phase, shape);
-        L::store (r.x + i, h.x);
-        L::store (r.h2 + i, h.h2);
-        L::store (r.h3 + i, h.h3);
-        L::store (r.h5 + i, h.h5);
-        L::store (r.h7 + i, h.h7);
-        if constexpr (glass)
-            L::store (r.partial + i, L::read (sine, L::scaled (L::load (st.partialPhase + i), 4096.0)));
-    }
+    const StringShapes shape { Floats::load (bank.fade2 + first),      Floats::load (bank.fade3 + first),
+                               Floats::load (bank.fade5 + first),      Floats::load (bank.fade7 + first),
+                               Floats::load (bank.glassLimit + first), Floats::load (bank.partialGain + first) };
+    const Doubles increment = Doubles::load (bank.increment + first);
+    const Doubles partialIncrement = Doubles::load (bank.partialIncrement + first);
+    const Floats levelMul = Floats::load (bank.levelMul + first);
+    const Floats gain = Floats::load (bank.gain + first);
+    const Floats panLeft = Floats::load (bank.panLeft + first);
+    const Floats panRight = Floats::load (bank.panRight + first);
+    Doubles phase = Doubles::load (bank.phase + first);
+    Doubles partialPhase = Doubles::load (bank.partialPhase + first);
+    Floats level = Floats::load (bank.level + first);
+    Floats brightness = Floats::load (bank.brightness + first);
+    Floats declickLeft = Floats::load (bank.declickLeft + first);
+    Floats declickRight = Floats::load (bank.declickRight + first);
+    Floats out {}, lastLeft {}, lastRight {};
 
-    if constexpr (glass)
-    {
-        // The Glass voice's modulated fundamental depends on the second harmonic: its own pass.
-        for (int i = 0; i < padded; i += L::width)
-            L::store (r.g + i, glassModulated<L> (sine, L::load (st.phase + i), L::load (r.h2 + i), L::load (tone + i), L::load (st.brightness + i), shape));
-    }
+    Ints sounding = laneIndices() < used;
+    // The attack ramp lasts 1.8 ms from the pluck.
+    Doubles age = Doubles::load (bank.age + first);
+    const auto attackAt = [&job] (Doubles samples) {
+        const Doubles ramp = samples * job.inverseSampleRate / 0.0018;
+        return toFloats (select (ramp < 1.0, ramp, Doubles (1.0)));
+    };
+    // The ramp's division is dear: only while some string of the group is in its attack.
+    const bool attacking = Careful && anyOf (sounding & narrowed (age * job.inverseSampleRate / 0.0018 < 1.0));
 
-    for (int i = 0; i < padded; i += L::width)
+    alignas (32) Floats toLeft[chunkSize];
+    alignas (32) Floats toRight[chunkSize];
+    for (int i = 0; i < count; ++i)
     {
-        const F toneNow = L::load (tone + i);
-        const F brightness = L::load (st.brightness + i);
-        const Harmonics<L> h { L::load (r.x + i), L::load (r.h2 + i), L::load (r.h3 + i), L::load (r.h5 + i), L::load (r.h7 + i) };
-        F partial {}, g {};
+        const float tone = job.tone[i];
+        const Harmonics h = harmonicsAt<triangle> (sine, phase, shape);
+        Floats partialSine {}, glassFundamental {};
         if constexpr (glass)
         {
-            partial = L::load (r.partial + i);
-            g = L::load (r.g + i);
+            partialSine = readTable (sine, partialPhase * 4096.0);
+            glassFundamental = glassModulated (sine, phase, h.h2, tone, brightness, shape);
         }
-        F w = harpWave<L, Type> (h, g, partial, toneNow, brightness, shape);
+        Floats w = harpWave<Type> (h, glassFundamental, partialSine, tone, brightness, shape);
         if constexpr (Previous >= 0)
         {
-            const F fade = L::load (crossfade + i);
-            w = w * fade + harpWave<L, Previous> (h, g, partial, toneNow, brightness, shape) * (1.0f - fade);
+            const float fade = job.crossfade[i];
+            w = w * fade + harpWave<Previous> (h, glassFundamental, partialSine, tone, brightness, shape) * (1.0f - fade);
         }
-        const F out = w * L::load (st.level + i) * gain * L::load (st.attack + i) * 0.87f;
-        L::store (st.out + i, out);
-        const F level = L::load (harpLevel + i);
-        L::store (left + i, L::load (left + i) + (out * shape.panLeft + L::load (st.declickLeft + i)) * level);
-        L::store (right + i, L::load (right + i) + (out * shape.panRight + L::load (st.declickRight + i)) * level);
+        out = w * level * gain;
+        if (Careful && attacking)
+        {
+            out = out * attackAt (age); // exactly 1 once past the attack
+            age += 1.0;
+        }
+        out = out * 0.87f;
+
+        const float harpLevel = job.harpLevel[i];
+        if constexpr (Careful)
+        {
+            // A string that fell idle adds nothing more; a zero added to the running sum leaves it as it is.
+            const Floats outLeft = out * panLeft;
+            const Floats outRight = out * panRight;
+            toLeft[i] = select (sounding, (outLeft + declickLeft) * harpLevel, Floats {});
+            toRight[i] = select (sounding, (outRight + declickRight) * harpLevel, Floats {});
+            lastLeft = select (sounding, outLeft, lastLeft);
+            lastRight = select (sounding, outRight, lastRight);
+        }
+        else
+        {
+            // Without a declick adding it changes nothing but the sign of a zero, which no sum keeps.
+            toLeft[i] = out * panLeft * harpLevel;
+            toRight[i] = out * panRight * harpLevel;
+        }
+
+        // Increments stay below 0.44, and 2.756 times that below 1.22: at most two whole cycles to remove.
+        phase = wrapBelowTwo (phase + increment);
+        partialPhase = wrapBelowTwo (partialPhase + partialIncrement);
+        level = level * levelMul;
+        if constexpr (Careful)
+        {
+            partialPhase = wrapBelowTwo (partialPhase);
+            brightness = flushTiny (brightness * job.brightnessMul);
+            declickLeft = flushTiny (declickLeft * job.declickMul);
+            declickRight = flushTiny (declickRight * job.declickMul);
+            sounding &= ~((level < idleLevel) & (magnitude (declickLeft) + magnitude (declickRight) < idleLevel));
+        }
+        else
+        {
+            brightness = brightness * job.brightnessMul;
+        }
+    }
+    if constexpr (! Careful)
+    {
+        lastLeft = out * panLeft;
+        lastRight = out * panRight;
+    }
+
+    const int padded = (count + width - 1) / width * width;
+    for (int i = count; i < padded; ++i)
+        toLeft[i] = toRight[i] = Floats {};
+    addLanesInOrder (toLeft, used, padded, job.left);
+    addLanesInOrder (toRight, used, padded, job.right);
+
+    phase.store (bank.phase + first);
+    partialPhase.store (bank.partialPhase + first);
+    level.store (bank.level + first);
+    brightness.store (bank.brightness + first);
+    declickLeft.store (bank.declickLeft + first);
+    declickRight.store (bank.declickRight + first);
+    lastLeft.store (bank.lastLeft + first);
+    lastRight.store (bank.lastRight + first);
+    sounding.store (bank.sounding + first);
+}
+
+template <int Type, int Previous>
+void runStrings (const HarpStretch& job) noexcept
+{
+    for (int first = 0; first < job.bank.strings; first += width)
+    {
+        const int left = job.bank.strings - first;
+        const int used = left < width ? left : width;
+        if (anyOf (Ints::load (job.bank.careful + first)))
+            runStringGroup<Type, Previous, true> (job, first, used);
+        else
+            runStringGroup<Type, Previous, false> (job, first, used);
     }
 }
 
-template <typename L>
-void readTable (const SineTables& table, const double* positions, float* values, int padded) noexcept
+void readPositions (const SineTables& table, const double* phases, double scale, float* values, int padded) noexcept
 {
     const SineTables sine = table;
-    for (int i = 0; i < padded; i += L::width)
-        L::store (values + i, L::read (sine, L::load (positions + i)));
+    for (int i = 0; i < padded; i += width)
+        readTable (sine, Doubles::load (phases + i) * scale).store (values + i);
 }
 
-template <typename L, int Type>
-Mixer selectFading (int previous, bool crossfading) noexcept
+void runCombs (const CombStretch& job) noexcept
 {
-    if (! crossfading)
-        return &mixString<L, Type, -1>;
-    if (previous == 0)
-        return &mixString<L, Type, 0>;
-    if (previous == 1)
-        return &mixString<L, Type, 1>;
-    return &mixString<L, Type, 2>;
+    // Sample after sample the eight combs' reads side by side, then their writes back into rows.
+    alignas (32) float across[chunkSize][lanes];
+    const int padded = (job.count + lanes - 1) / lanes * lanes;
+    acrossRows (job.rows, across, padded);
+    for (int first = 0; first < lanes; first += width)
+    {
+        const Floats feedback = Floats::load (job.feedback + first);
+        Floats damp = Floats::load (job.damp + first);
+        for (int i = 0; i < job.count; ++i)
+        {
+            const Floats y = Floats::load (across[i] + first);
+            damp = flushTiny (damp + 0.32f * (y - damp));
+            flushTiny (0.31f * job.send[i] + feedback * damp).store (across[i] + first);
+        }
+        damp.store (job.damp + first);
+    }
+    backIntoRows (across, job.rows, padded);
 }
 
-template <typename L>
-Mixer selectMixer (int type, int previous, bool crossfading) noexcept
+template <int Type>
+constexpr HarpRunner fadingFrom (int previous) noexcept
 {
-    if (type == 0)
-        return selectFading<L, 0> (previous, crossfading);
-    if (type == 1)
-        return selectFading<L, 1> (previous, crossfading);
-    return selectFading<L, 2> (previous, crossfading);
+    return previous == 0 ? &runStrings<Type, 0> : previous == 1 ? &runStrings<Type, 1> : previous == 2 ? &runStrings<Type, 2> : &runStrings<Type, -1>;
 }
+
+constexpr KernelSet kernelSet { { { fadingFrom<0> (0), fadingFrom<0> (1), fadingFrom<0> (2), fadingFrom<0> (3) },
+                                  { fadingFrom<1> (0), fadingFrom<1> (1), fadingFrom<1> (2), fadingFrom<1> (3) },
+                                  { fadingFrom<2> (0), fadingFrom<2> (1), fadingFrom<2> (2), fadingFrom<2> (3) } },
+                                &readPositions,
+                                &runCombs };
 } // namespace
 } // namespace starlyre::kernels

@@ -103,7 +103,7 @@ void StarlyreProcessor::handleStrumControl (const juce::MidiMessage& message, in
 
 void StarlyreProcessor::syncLegacyControllers()
 {
-    const int on = isOn ("midiEnabled") ? 1 : 0;
+    const int on = isOn (starlyre::parameters::midiEnabled) ? 1 : 0;
     if (legacyApplied.exchange (on) == on)
         return;
 

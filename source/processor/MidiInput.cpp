@@ -48,7 +48,7 @@ void StarlyreProcessor::midi (const juce::MidiMessage& message)
         noteVelocity[index] = message.getFloatVelocity();
         heldNote = key;
         heldChannel = channel;
-        chordOn (key % 12, integerValue ("quality"), message.getFloatVelocity());
+        chordOn (key % 12, integerValue (starlyre::parameters::quality), message.getFloatVelocity());
         return;
     }
 
@@ -67,7 +67,7 @@ void StarlyreProcessor::midi (const juce::MidiMessage& message)
 
         if (key != heldNote || channel != heldChannel)
             return;
-        if (isOn ("hold") || sustainDown[(size_t) (channel - 1)])
+        if (isOn (starlyre::parameters::hold) || sustainDown[(size_t) (channel - 1)])
             return;
 
         resumeHeld();
@@ -88,7 +88,7 @@ void StarlyreProcessor::midi (const juce::MidiMessage& message)
             sustainDown[(size_t) (channel - 1)] = controllerValue > 63;
             if (controllerValue > 63)
                 return;
-            if (channel == heldChannel && ! isOn ("hold") && ownerKeyIsUp())
+            if (channel == heldChannel && ! isOn (starlyre::parameters::hold) && ownerKeyIsUp())
                 resumeHeld();
             return;
 
@@ -111,7 +111,7 @@ void StarlyreProcessor::midi (const juce::MidiMessage& message)
         case 121:
             sustainDown[(size_t) (channel - 1)] = false;
             strumControlPosition = -1;
-            if (channel == heldChannel && ! isOn ("hold") && ownerKeyIsUp())
+            if (channel == heldChannel && ! isOn (starlyre::parameters::hold) && ownerKeyIsUp())
                 resumeHeld();
             return;
 

@@ -7,11 +7,6 @@
 
 namespace starlyre::parameters
 {
-const std::array<const char*, count> ids { "root",      "quality", "tone",     "sustain",  "chordLevel",
-                                           "harpLevel", "drumLevel", "bassLevel", "space",   "volume",
-                                           "voice",     "rhythm",  "rhythmOn", "autoBass", "hold",
-                                           "autoStrum", "sync",    "tempo",    "octave",   "midiEnabled" };
-
 const std::array<const char*, 8> macroIds { "tone",      "sustain",   "chordLevel", "harpLevel",
                                             "drumLevel", "bassLevel", "space",      "volume" };
 

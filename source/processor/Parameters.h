@@ -10,7 +10,52 @@ namespace starlyre::parameters
 constexpr int count = 20;
 
 /** Every parameter ID in creation order; the processor's lookup tables use these indices. */
-extern const std::array<const char*, count> ids;
+inline constexpr std::array<const char*, count> ids { "root",      "quality", "tone",     "sustain",  "chordLevel",
+                                                      "harpLevel", "drumLevel", "bassLevel", "space",   "volume",
+                                                      "voice",     "rhythm",  "rhythmOn", "autoBass", "hold",
+                                                      "autoStrum", "sync",    "tempo",    "octave",   "midiEnabled" };
+
+/** The position of each ID in `ids`: the audio thread reads parameters by these, without looking IDs up. */
+enum Index : int
+{
+    root,
+    quality,
+    tone,
+    sustain,
+    chordLevel,
+    harpLevel,
+    drumLevel,
+    bassLevel,
+    space,
+    volume,
+    voice,
+    rhythm,
+    rhythmOn,
+    autoBass,
+    hold,
+    autoStrum,
+    sync,
+    tempo,
+    octave,
+    midiEnabled
+};
+
+constexpr bool isIdAt (Index index, const char* id) noexcept
+{
+    const char* name = ids[index];
+    while (*name != 0 && *name == *id)
+        ++name, ++id;
+    return *name == *id;
+}
+
+static_assert (isIdAt (root, "root") && isIdAt (quality, "quality") && isIdAt (tone, "tone") && isIdAt (sustain, "sustain")
+                   && isIdAt (chordLevel, "chordLevel") && isIdAt (harpLevel, "harpLevel") && isIdAt (drumLevel, "drumLevel")
+                   && isIdAt (bassLevel, "bassLevel") && isIdAt (space, "space") && isIdAt (volume, "volume")
+                   && isIdAt (voice, "voice") && isIdAt (rhythm, "rhythm") && isIdAt (rhythmOn, "rhythmOn")
+                   && isIdAt (autoBass, "autoBass") && isIdAt (hold, "hold") && isIdAt (autoStrum, "autoStrum")
+                   && isIdAt (sync, "sync") && isIdAt (tempo, "tempo") && isIdAt (octave, "octave")
+                   && isIdAt (midiEnabled, "midiEnabled") && midiEnabled + 1 == count,
+               "Index follows ids");
 
 /** The eight sound controls driven by the macro knobs and the editor's knobs, in slot order. */
 extern const std::array<const char*, 8> macroIds;

@@ -62,7 +62,7 @@ void StarlyreProcessor::handleUi (const UiEvent& event)
             if (padChord != event.first * 7 + event.second)
                 break;
             padChord = -1;
-            if (heldChannel == 0 && ! isOn ("hold"))
+            if (heldChannel == 0 && ! isOn (starlyre::parameters::hold))
                 resumeHeld();
             break;
 
@@ -94,14 +94,14 @@ void StarlyreProcessor::chordOn (int root, int type, float velocity)
     soundChord (true);
     chordGateUntil = -1;
 
-    if (isOn ("autoStrum"))
+    if (isOn (starlyre::parameters::autoStrum))
     {
         sweepString = 0;
         sweepDirection = 1;
         nextSweepSample = sampleClock;
     }
 
-    if (isOn ("rhythmOn") && nextRhythmTick < 0.0)
+    if (isOn (starlyre::parameters::rhythmOn) && nextRhythmTick < 0.0)
         startRhythm();
 }
 

@@ -34,7 +34,7 @@ StarlyreProcessor::StarlyreProcessor()
         defaultValues[i] = parameterPointers[i]->convertFrom0to1 (parameterPointers[i]->getDefaultValue());
     }
 
-    legacyApplied.store (isOn ("midiEnabled") ? 1 : 0);
+    legacyApplied.store (isOn (starlyre::parameters::midiEnabled) ? 1 : 0);
     controllerMap.loadDefaultProfile();
 }
 
@@ -62,13 +62,7 @@ bool StarlyreProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 float StarlyreProcessor::value (const char* id) const noexcept
 {
     const int index = starlyre::parameters::indexOf (id);
-    if (index < 0)
-        return 0.0f;
-
-    // The framework clamps what a host sends into the range, but lets a NaN through; a broken
-    // host's NaN plays as the parameter's default.
-    const float current = rawValues[(size_t) index]->load();
-    return std::isnan (current) ? defaultValues[(size_t) index] : current;
+    return index < 0 ? 0.0f : value ((starlyre::parameters::Index) index);
 }
 
 void StarlyreProcessor::set (const char* id, float newValue, bool gesture)
@@ -94,11 +88,11 @@ void StarlyreProcessor::prepareToPlay (double newSampleRate, int maximumBlockSiz
     controllerMap.clearInputState();
     seenRhythmOn = false;
     hostWasPlaying = false;
-    seenHold = isOn ("hold");
-    seenAutoBass = isOn ("autoBass");
-    seenRoot = integerValue ("root");
-    seenQuality = integerValue ("quality");
-    seenRhythm = integerValue ("rhythm");
+    seenHold = isOn (starlyre::parameters::hold);
+    seenAutoBass = isOn (starlyre::parameters::autoBass);
+    seenRoot = integerValue (starlyre::parameters::root);
+    seenQuality = integerValue (starlyre::parameters::quality);
+    seenRhythm = integerValue (starlyre::parameters::rhythm);
 }
 
 void StarlyreProcessor::reset()
@@ -124,8 +118,8 @@ void StarlyreProcessor::reset()
     activeRoot.store (-1);
     activeString.store (-1);
     activeStep.store (-1);
-    chordRoot = integerValue ("root");
-    chordQuality = integerValue ("quality");
+    chordRoot = integerValue (starlyre::parameters::root);
+    chordQuality = integerValue (starlyre::parameters::quality);
     activeQuality.store (chordQuality);
 }
 
@@ -133,15 +127,15 @@ void StarlyreProcessor::releaseResources() { synth.allOff (true); }
 
 void StarlyreProcessor::updateSound()
 {
-    sound.voice = integerValue ("voice");
-    sound.tone = value ("tone");
-    sound.sustain = value ("sustain");
-    sound.chordLevel = value ("chordLevel");
-    sound.harpLevel = value ("harpLevel");
-    sound.drumLevel = value ("drumLevel");
-    sound.bassLevel = value ("bassLevel");
-    sound.space = value ("space");
-    sound.volume = value ("volume");
+    sound.voice = integerValue (starlyre::parameters::voice);
+    sound.tone = value (starlyre::parameters::tone);
+    sound.sustain = value (starlyre::parameters::sustain);
+    sound.chordLevel = value (starlyre::parameters::chordLevel);
+    sound.harpLevel = value (starlyre::parameters::harpLevel);
+    sound.drumLevel = value (starlyre::parameters::drumLevel);
+    sound.bassLevel = value (starlyre::parameters::bassLevel);
+    sound.space = value (starlyre::parameters::space);
+    sound.volume = value (starlyre::parameters::volume);
 }
 
 //==============================================================================
@@ -190,14 +184,14 @@ void StarlyreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void StarlyreProcessor::followTransport()
 {
-    tempo = value ("tempo");
+    tempo = value (starlyre::parameters::tempo);
     bool hostPlaying = false;
 
     if (auto* host = getPlayHead())
     {
         if (const auto position = host->getPosition())
         {
-            if (isOn ("sync"))
+            if (isOn (starlyre::parameters::sync))
                 if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))
                     tempo = juce::jlimit (30.0, 300.0, *bpm);
 
@@ -221,13 +215,13 @@ void StarlyreProcessor::followTransport()
 
 void StarlyreProcessor::applySwitchChanges()
 {
-    const bool hold = isOn ("hold");
+    const bool hold = isOn (starlyre::parameters::hold);
     if (seenHold && ! hold)
         applyHoldRelease();
     seenHold = hold;
 
-    const int root = integerValue ("root");
-    const int quality = integerValue ("quality");
+    const int root = integerValue (starlyre::parameters::root);
+    const int quality = integerValue (starlyre::parameters::quality);
     if (root != seenRoot || quality != seenQuality)
     {
         chordRoot = root;
@@ -239,9 +233,9 @@ void StarlyreProcessor::applySwitchChanges()
         seenQuality = chordQuality;
     }
 
-    const bool rhythmOn = isOn ("rhythmOn");
-    const int pattern = integerValue ("rhythm");
-    const bool autoBass = isOn ("autoBass");
+    const bool rhythmOn = isOn (starlyre::parameters::rhythmOn);
+    const int pattern = integerValue (starlyre::parameters::rhythm);
+    const bool autoBass = isOn (starlyre::parameters::autoBass);
 
     if (seenAutoBass && ! autoBass && chordSounding)
         restoreSustainedChord();
@@ -363,7 +357,7 @@ std::array<int, 4> StarlyreProcessor::currentChordTones() const noexcept
 
 int StarlyreProcessor::stringNoteFor (int string) const noexcept
 {
-    return starlyre::stringNote (currentChordTones(), string, integerValue ("octave"));
+    return starlyre::stringNote (currentChordTones(), string, integerValue (starlyre::parameters::octave));
 }
 
 //==============================================================================

@@ -2,11 +2,13 @@
 
 #include "engine/Synth.h"
 #include "instruments/ControllerMap.h"
+#include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 /** The instrument: parameters, the real-time block loop with its sample-accurate scheduler,
@@ -75,6 +77,9 @@ public:
     void loadPreset (int index);
     juce::String getChordDescription() const;
 
+    /** True when setStateInformation would restore this blob; anything else it ignores. */
+    bool canRestoreState (const void* data, int sizeInBytes) const;
+
     juce::AudioProcessorValueTreeState parameters;
     instruments::ControllerMap controllerMap;
 
@@ -119,6 +124,16 @@ private:
 
     bool isOn (const char* id) const noexcept { return value (id) > 0.5f; }
     int integerValue (const char* id) const noexcept { return (int) value (id); }
+    // The audio thread reads parameters by position: a name lookup per read costs more than a silent block.
+    // The framework clamps what a host sends into the range but lets a NaN through; a broken
+    // host's NaN plays as the parameter's default.
+    float value (starlyre::parameters::Index index) const noexcept
+    {
+        const float current = rawValues[(size_t) index]->load();
+        return std::isnan (current) ? defaultValues[(size_t) index] : current;
+    }
+    bool isOn (starlyre::parameters::Index index) const noexcept { return value (index) > 0.5f; }
+    int integerValue (starlyre::parameters::Index index) const noexcept { return (int) value (index); }
     std::array<int, 4> currentChordTones() const noexcept;
     int stringNoteFor (int string) const noexcept;
     static int keyIndex (int channel, int key) noexcept { return (channel - 1) * 128 + key; }

@@ -14,7 +14,7 @@ void StarlyreProcessor::startRhythm() noexcept
 
 void StarlyreProcessor::tickRhythm()
 {
-    const int pattern = integerValue ("rhythm");
+    const int pattern = integerValue (starlyre::parameters::rhythm);
     const auto hit = starlyre::rhythmHit (pattern, rhythmStep);
 
     for (int instrument = 0; instrument < 8; ++instrument)
@@ -25,7 +25,7 @@ void StarlyreProcessor::tickRhythm()
 
     const double samplesPerBeat = sampleRate * 60.0 / tempo;
 
-    if (chordSounding && isOn ("autoBass"))
+    if (chordSounding && isOn (starlyre::parameters::autoBass))
     {
         if (hit.bassTone != 0)
         {

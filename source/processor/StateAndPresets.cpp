@@ -56,6 +56,15 @@ void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
             child.setProperty (valueTag, accepted, nullptr);
     }
 }
+
+/** The state document in a blob, or nothing when the blob is not this instrument's state. */
+std::unique_ptr<juce::XmlElement> stateDocument (const void* data, int sizeInBytes, const juce::Identifier& type)
+{
+    auto xml = starlyre::xmlFromStateBlob (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (type.toString()))
+        return nullptr;
+    return xml;
+}
 } // namespace
 
 int StarlyreProcessor::getNumPrograms() { return (int) presets.size(); }
@@ -100,8 +109,8 @@ void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = starlyre::xmlFromStateBlob (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    const auto xml = stateDocument (data, sizeInBytes, parameters.state.getType());
+    if (xml == nullptr)
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -142,6 +151,11 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     resetRequested.store (true);
+}
+
+bool StarlyreProcessor::canRestoreState (const void* data, int sizeInBytes) const
+{
+    return stateDocument (data, sizeInBytes, parameters.state.getType()) != nullptr;
 }
 
 juce::String StarlyreProcessor::getChordDescription() const

@@ -42,9 +42,7 @@ int sliceLength (int index)
 Output perform (const Performance& p, const RenderCall& render, bool portableKernels = false)
 {
     Synth synth;
-    synth.prepare (p.sampleRate, 512);
-    if (portableKernels)
-        SynthProbe::usePortableKernels (synth);
+    synth.prepare (p.sampleRate, 512, portableKernels ? starlyre::KernelChoice::portable : starlyre::KernelChoice::fastest);
     SoundSettings settings;
     Output out;
     int total = 0;
@@ -150,7 +148,12 @@ class RenderEquivalence : public ::testing::TestWithParam<Performance>
 {
 };
 
-TEST_P (RenderEquivalence, StaysWithinTenMicroOfThePlainRender)
+// The bound the optimised render holds against the plain one. Voices that run side by side in vector lanes
+// are still summed in voice order, and every voice's arithmetic is the plain renderer's, so the samples are
+// the same to the last bit.
+constexpr double renderBound = 0.0;
+
+TEST_P (RenderEquivalence, GivesThePlainRendersSamples)
 {
     const auto& p = GetParam();
     const auto plain = perform (p, &SynthProbe::referenceRender);
@@ -163,7 +166,7 @@ TEST_P (RenderEquivalence, StaysWithinTenMicroOfThePlainRender)
     {
         const auto fast = perform (p, optimised, portable);
         const double worst = largestDifference (fast, plain);
-        EXPECT_LE (worst, 1.0e-5) << (portable ? "portable" : "default") << " vector kernels";
+        EXPECT_LE (worst, renderBound) << (portable ? "portable" : "default") << " vector kernels";
         RecordProperty (portable ? "worstDifferencePortable" : "worstDifference", ::testing::PrintToString (worst));
     }
 }

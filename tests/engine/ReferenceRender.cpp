@@ -1,5 +1,5 @@
 // The engine's render written as plainly as possible, one sample and one voice at a time.
-// The optimised Synth::render must stay within 1e-5 of it.
+// The optimised Synth::render must give its samples exactly (EquivalenceTest.cpp states the bound).
 
 #include "SynthProbe.h"
 

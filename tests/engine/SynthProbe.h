@@ -82,10 +82,6 @@ struct SynthProbe
     static void referenceRender (Synth& s, float* left, float* right, int start, int count, const SoundSettings& settings);
     struct Reference;
 
-    /** Makes the Synth use the vector kernels built for every machine, whatever this one supports. */
-    static void usePortableKernels (Synth& s) { s.wideKernels = false; }
-    static bool usesWideKernels (const Synth& s) { return s.wideKernels; }
-
     static double sampleRate (const Synth& s) { return s.sampleRate; }
     static std::size_t combLength (const Synth& s, int k) { return s.combs[(size_t) k].buffer.size(); }
     static std::size_t allpassLength (const Synth& s, int k) { return s.allpasses[(size_t) k].buffer.size(); }
@@ -97,5 +93,6 @@ struct SynthProbe
     static float smoothDrumLevel (const Synth& s) { return s.smoothDrumLevel; }
     static float voiceCrossfade (const Synth& s) { return s.voiceCrossfade; }
     static int voiceType (const Synth& s) { return s.voiceType; }
+    static bool atRest (const Synth& s) { return s.atRest(); }
 };
 } // namespace starlyre

@@ -35,75 +35,109 @@ struct Tables
 
 const Tables tables;
 
-std::vector<Mixer> everyMixer (Mixer (*build) (int, int, bool) noexcept)
+TEST (VectorKernels, TableReadsLerpTheTableAtHarmonicsAndWrapWholeCycles)
 {
-    std::vector<Mixer> mixers;
-    for (int type = 0; type < 3; ++type)
-    {
-        mixers.push_back (build (type, 0, false));
-        for (int previous = 0; previous < 3; ++previous)
-            mixers.push_back (build (type, previous, true));
-    }
-    return mixers;
-}
-
-TEST (VectorKernels, TableReadsLerpTheTableAndWrapWholeCycles)
-{
-    alignas (32) std::array<double, 16> positions { 0.0,    0.5,    4095.25, 4095.999, 4096.0, 4096.5, 8192.0 + 1024.0, 28671.75,
-                                                    1024.0, 2048.0, 3072.0,  12.125,   700.3,  4000.9, 20480.0,         123456.0 };
+    alignas (32) std::array<double, 16> phases { 0.0,    0.5 / 4096, 0.99981, 0.9999997, 0.25,   0.33333333, 0.5, 0.7,
+                                                 0.125,  0.0625,     0.1,     0.003,     0.9375, 0.75,       0.6, 0.999 };
     alignas (32) std::array<float, 16> values {};
-    for (auto read : { portableReader(), avx2Reader() })
-    {
-        read (tables.view(), positions.data(), values.data(), 16);
-        for (size_t i = 0; i < positions.size(); ++i)
+    for (auto read : { portableKernels().read, avx2Kernels().read })
+        for (const double harmonic : { 1.0, 3.0, 7.0 })
         {
-            const double cycle = std::fmod (positions[i], 4096.0);
-            const auto entry = (size_t) cycle;
-            const auto t = (float) (cycle - (double) entry);
-            EXPECT_EQ (values[i], tables.value[entry] + t * tables.step[entry]) << positions[i];
-            EXPECT_NEAR (values[i], std::sin (6.283185307179586 * positions[i] / 4096.0), 4.0e-7) << positions[i];
+            const double scale = 4096.0 * harmonic;
+            read (tables.view(), phases.data(), scale, values.data(), 16);
+            for (size_t i = 0; i < phases.size(); ++i)
+            {
+                const double position = phases[i] * scale;
+                const double cycle = std::fmod (position, 4096.0);
+                const auto entry = (size_t) cycle;
+                const auto t = (float) (cycle - (double) entry);
+                EXPECT_EQ (values[i], tables.value[entry] + t * tables.step[entry]) << phases[i] << " x " << harmonic;
+                EXPECT_NEAR (values[i], std::sin (6.283185307179586 * harmonic * phases[i]), 4.0e-7) << phases[i] << " x " << harmonic;
+            }
         }
-    }
 }
 
-TEST (VectorKernels, BothBuildsMixAStringIdentically)
+/** A bank of strings in random states, some fading harmonics and the Glass partial; 13 strings, so the last
+    group of lanes is only partly filled. Careful strings: some declicking, some in their attack, one about to
+    fall idle. Others keep the promise that they need none of that care. */
+StringBank randomStrings (bool careful)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    StringBank bank;
+    bank.strings = 13;
+    for (int k = 0; k < 16; ++k)
+    {
+        const bool silent = k >= bank.strings;
+        const double inc = 0.002 + 0.2 * unit (random);
+        bank.increment[k] = inc;
+        bank.partialIncrement[k] = 2.756 * inc;
+        bank.careful[k] = careful ? 1 : 0;
+        bank.age[k] = careful && k % 3 == 0 ? (double) (k * 7) : 5000.0; // some still in their attack
+        bank.levelMul[k] = 0.9995f;
+        bank.gain[k] = silent ? 0.0f : 0.3f + 0.5f * (float) unit (random);
+        bank.panLeft[k] = 0.7f;
+        bank.panRight[k] = 0.71f;
+        bank.fade2[k] = 1.0f;
+        bank.fade3[k] = k % 4 == 0 ? 0.5f : 1.0f;
+        bank.fade5[k] = k % 4 == 1 ? 0.0f : 1.0f;
+        bank.fade7[k] = k % 2 == 0 ? 0.0f : 1.0f;
+        bank.glassLimit[k] = 0.2f + (float) unit (random);
+        bank.partialGain[k] = 2.756 * inc < 0.4 ? 0.035f : 0.0f;
+        bank.phase[k] = unit (random);
+        bank.partialPhase[k] = unit (random);
+        bank.level[k] = careful && k == 5 ? 1.01e-5f : 0.1f + (float) unit (random);
+        bank.brightness[k] = 0.01f + (float) unit (random);
+        bank.declickLeft[k] = careful && k % 3 == 1 ? 0.01f * (float) unit (random) : 0.0f;
+        bank.declickRight[k] = careful && k % 3 == 1 ? -0.01f * (float) unit (random) : 0.0f;
+    }
+    return bank;
+}
+
+TEST (VectorKernels, BothBuildsRunStringsIdentically)
 {
     if (! avx2Available())
         GTEST_SKIP() << "only the portable build runs here";
 
-    std::mt19937 random (7);
-    std::uniform_real_distribution<double> unit (0.0, 1.0);
-    StringStretch stretch {};
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     alignas (32) std::array<float, chunkSize> tone {}, harpLevel {}, crossfade {};
-    for (int i = 0; i < chunkSize; ++i)
+    for (size_t i = 0; i < chunkSize; ++i)
     {
-        stretch.phase[i] = unit (random);
-        stretch.partialPhase[i] = unit (random);
-        stretch.level[i] = (float) unit (random);
-        stretch.attack[i] = (float) unit (random);
-        stretch.brightness[i] = (float) unit (random);
-        stretch.declickLeft[i] = (float) unit (random) * 0.01f;
-        stretch.declickRight[i] = (float) unit (random) * 0.01f;
-        tone[(size_t) i] = (float) unit (random);
-        harpLevel[(size_t) i] = (float) unit (random);
-        crossfade[(size_t) i] = (float) unit (random);
+        tone[i] = unit (random);
+        harpLevel[i] = unit (random);
+        crossfade[i] = unit (random);
     }
-    // Low enough for every harmonic and the Glass partial; then one where they fade.
-    for (const StringShape shape : { StringShape { 1.0f, 1.0f, 1.0f, 1.0f, 1.04f, 0.035f, 0.75f, 0.66f },
-                                     StringShape { 0.0f, 0.0f, 0.3f, 1.0f, 0.2f, 0.0f, 0.57f, 0.82f } })
-    {
-        const auto portable = everyMixer (&portableMixer);
-        const auto wide = everyMixer (&avx2Mixer);
-        for (size_t m = 0; m < portable.size(); ++m)
-        {
-            alignas (32) std::array<float, chunkSize> left {}, right {}, wideLeft {}, wideRight {};
-            auto copy = stretch;
-            portable[m] ({ stretch, shape, tables.view(), 0.8f, tone.data(), harpLevel.data(), crossfade.data(), left.data(), right.data(), chunkSize });
-            wide[m] ({ copy, shape, tables.view(), 0.8f, tone.data(), harpLevel.data(), crossfade.data(), wideLeft.data(), wideRight.data(), chunkSize });
-            EXPECT_EQ (left, wideLeft) << "mixer " << m;
-            EXPECT_EQ (right, wideRight) << "mixer " << m;
-            EXPECT_NE (left[5], 0.0f);
-        }
-    }
+
+    for (const bool careful : { true, false })
+    for (const int count : { chunkSize, 37 })
+        for (int type = 0; type < 3; ++type)
+            for (int previous = 0; previous < 4; ++previous)
+            {
+                SCOPED_TRACE (testing::Message() << count << " samples, voice " << type << " from " << previous << (careful ? ", careful" : ""));
+                StringBank portable = randomStrings (careful), wide = randomStrings (careful);
+                alignas (32) std::array<float, chunkSize> left {}, right {}, wideLeft {}, wideRight {};
+                const auto stretch = [&] (StringBank& bank, std::array<float, chunkSize>& l, std::array<float, chunkSize>& r) {
+                    return HarpStretch { bank, tables.view(), tone.data(), harpLevel.data(), crossfade.data(), l.data(), r.data(), count, 0.9993f, 0.99f, 1.0 / 48000.0 };
+                };
+                portableKernels().harp[type][previous](stretch (portable, left, right));
+                avx2Kernels().harp[type][previous](stretch (wide, wideLeft, wideRight));
+                EXPECT_EQ (left, wideLeft);
+                EXPECT_EQ (right, wideRight);
+                EXPECT_NE (left[5], 0.0f);
+                for (int k = 0; k < portable.strings; ++k)
+                {
+                    EXPECT_EQ (portable.phase[k], wide.phase[k]);
+                    EXPECT_EQ (portable.partialPhase[k], wide.partialPhase[k]);
+                    EXPECT_EQ (portable.level[k], wide.level[k]);
+                    EXPECT_EQ (portable.brightness[k], wide.brightness[k]);
+                    EXPECT_EQ (portable.lastLeft[k], wide.lastLeft[k]);
+                    EXPECT_EQ (portable.sounding[k] != 0, wide.sounding[k] != 0);
+                }
+                if (careful)
+                {
+                    EXPECT_EQ (portable.sounding[5], 0) << "a string at the idle threshold falls idle";
+                }
+            }
 }
 } // namespace

@@ -77,15 +77,17 @@ inline void expectConsistentMapping (const ControllerMap& map)
     }
 }
 
-/** A fresh folder under the system's temporary folder, removed afterwards. Its name is unique,
-    not merely unused: test processes run side by side, and a name that is free when one looks
-    may be taken, and later removed, by another. */
+/** A fresh folder under the system's temporary folder, removed afterwards. The name is random:
+    CTest runs test programs side by side, and a name merely free when asked can be taken by
+    another one before this creates it. */
 class TemporaryFolder
 {
 public:
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("controller-map-test-" + juce::Uuid().toString()))
+                      .getNonexistentChildFile ("controller-map-test-"
+                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                                                ""))
     {
         folder.createDirectory();
     }

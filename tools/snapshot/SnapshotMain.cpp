@@ -1,6 +1,7 @@
 // starlyre-snapshot OUT-FOLDER: the window at 1x and 1.5x, mid-performance, as PNG files.
 #include "editor/EditorImpl.h"
 #include "processor/PluginProcessor.h"
+#include "instruments/ui/ControllerPanel.h"
 
 #include <iostream>
 
@@ -27,12 +28,42 @@ void perform (StarlyreProcessor& processor)
     render (processor, 2);
 }
 
-bool save (StarlyreEditor& editor, const juce::File& file)
+bool save (juce::Component& component, const juce::File& file)
 {
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
     file.deleteFile();
     juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    const bool written = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
+    return written;
+}
+
+/** The controller setup as the MIDI button opens it: a learn waiting while a pad's note clashes
+    with the keyboard, a knob on a relative encoder, and the help page. */
+bool saveControllerSetup (StarlyreEditor& editor, StarlyreProcessor& processor, const juce::File& folder)
+{
+    using Binding = instruments::ControllerMap::Binding;
+    auto& map = processor.controllerMap;
+    auto& ui = editor.getImpl();
+    map.setBinding (0, Binding { 1, 10, 36, 0, true });
+    map.setBinding (9, Binding { 2, 1, 21, 2, false });
+    map.setBinding (16, Binding { 2, 1, 1, 0, true });
+
+    ui.midiButton.onClick();
+    auto* panel = ui.openPanels.back().getComponent();
+    if (panel == nullptr)
+        return false;
+    map.beginLearn (1);
+    panel->refresh();
+
+    bool ok = save (editor, folder.getChildFile ("editor-controller-setup.png"));
+    ok = save (*panel, folder.getChildFile ("controller-actions.png")) && ok;
+    panel->showTab (instruments::ui::ControllerPanel::knobsTab);
+    ok = save (*panel, folder.getChildFile ("controller-knobs.png")) && ok;
+    panel->showTab (instruments::ui::ControllerPanel::helpTab);
+    ok = save (*panel, folder.getChildFile ("controller-help.png")) && ok;
+    panel->close();
+    return ok;
 }
 } // namespace
 
@@ -56,13 +87,11 @@ int main (int argc, char** argv)
     editor.timerCallback();
 
     bool ok = true;
-    for (const auto& [scale, name] : { std::pair { 1.0f, "editor-1x.png" }, std::pair { 1.5f, "editor-1.5x.png" } })
+    for (const auto& [scale, name] : { std::pair { 1.5f, "editor-1.5x.png" }, std::pair { 1.0f, "editor-1x.png" } })
     {
         editor.setSize (juce::roundToInt (1120 * scale), juce::roundToInt (780 * scale));
-        const auto file = folder.getChildFile (name);
-        const bool written = save (editor, file);
-        ok = ok && written;
-        std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
+        ok = save (editor, folder.getChildFile (name)) && ok;
     }
+    ok = saveControllerSetup (editor, processor, folder) && ok;
     return ok ? 0 : 1;
 }

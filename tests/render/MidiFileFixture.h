@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <initializer_list>
+
+namespace render_test
+{
+/** A scratch folder that disappears with the test. */
+struct ScratchFolder
+{
+    ScratchFolder() : folder (juce::File::createTempFile ("starlyre-render-test"))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    juce::File folder;
+};
+
+constexpr int ticksPerQuarter = 480;
+
+/** A MIDI event at a position in quarter notes. */
+struct At
+{
+    double quarterNotes;
+    juce::MidiMessage message;
+};
+
+inline juce::MidiMessageSequence track (std::initializer_list<At> events)
+{
+    juce::MidiMessageSequence sequence;
+    for (const auto& event : events)
+        sequence.addEvent (juce::MidiMessage (event.message, event.quarterNotes * ticksPerQuarter));
+    return sequence;
+}
+
+/** Writes a Standard MIDI File of the given type with 480 ticks per quarter note. */
+inline void writeMidiFile (const juce::File& file, int type, std::initializer_list<juce::MidiMessageSequence> tracks)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarter);
+    for (const auto& t : tracks)
+        midi.addTrack (t);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out, type);
+}
+} // namespace render_test
