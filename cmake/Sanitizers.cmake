@@ -36,8 +36,9 @@ else()
 endif()
 
 if(STARLYRE_INSTRUMENTED)
-    # Framework assertions go through the logger, so a fuzz target can treat one as a crash.
-    add_compile_definitions(JUCE_LOG_ASSERTIONS=1)
+    # Framework assertions go through the logger, so a fuzz target can treat one as a crash. The
+    # framework's Debug banner stays out of programs whose output the tests read.
+    add_compile_definitions(JUCE_LOG_ASSERTIONS=1 JUCE_DISABLE_JUCE_VERSION_PRINTING=1)
     add_compile_options($<$<CONFIG:Debug>:-O1>)
 
     # Reports need file and line only; full debug information makes the framework's objects

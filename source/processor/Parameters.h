@@ -42,7 +42,7 @@ enum Index : int
 
 constexpr bool isIdAt (Index index, const char* id) noexcept
 {
-    const char* name = ids[index];
+    const char* name = ids[(std::size_t) index];
     while (*name != 0 && *name == *id)
         ++name, ++id;
     return *name == *id;

@@ -31,7 +31,7 @@ TEST_F (ControllerSetupFromTheWindow, EveryClickOpensAFreshPanelAnchoredOnTheBut
     for (int opening = 0; opening < 2; ++opening)
     {
         SCOPED_TRACE (opening);
-        click (ui().midiButton);
+        openControllerSetup (*editor);
         const auto boxes = callOutBoxes (*editor);
         ASSERT_EQ (boxes.size(), 1u);
         auto* panel = find<ControllerPanel> (*boxes[0], "");
@@ -51,7 +51,7 @@ TEST_F (ControllerSetupFromTheWindow, EveryClickOpensAFreshPanelAnchoredOnTheBut
 
 TEST_F (ControllerSetupFromTheWindow, ALearnMadeInThePanelSurvivesTheInstrumentsSaveAndRestore)
 {
-    click (ui().midiButton);
+    openControllerSetup (*editor);
     auto* panel = find<ControllerPanel> (*callOutBoxes (*editor).front(), "");
     ASSERT_NE (panel, nullptr);
 
@@ -72,7 +72,7 @@ TEST_F (ControllerSetupFromTheWindow, ALearnMadeInThePanelSurvivesTheInstruments
 
 TEST_F (ControllerSetupFromTheWindow, ClosingTheWindowDuringALearnEndsIt)
 {
-    click (ui().midiButton);
+    openControllerSetup (*editor);
     auto* panel = find<ControllerPanel> (*callOutBoxes (*editor).front(), "");
     click (*find<juce::TextButton> (*panel, "Learn K3  Chord"));
     ASSERT_EQ (processor().controllerMap.learningSlot(), 10);

@@ -67,7 +67,7 @@ TEST (EditorLifecycle, TheProcessorCanGoRightAfterTheWindow)
         processor->prepareToPlay (48000.0, 512);
         auto editor = std::make_unique<StarlyreEditor> (*processor);
         if (round % 2 == 0)
-            click (editor->getImpl().midiButton); // the controller setup open as well
+            openControllerSetup (*editor); // the controller setup open as well
 
         // Chords chosen on the audio thread leave parameter updates on their way to the window.
         juce::AudioBuffer<float> buffer (2, 512);

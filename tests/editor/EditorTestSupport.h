@@ -3,6 +3,7 @@
 // An editor open on a prepared processor, driven as a player would.
 #include "../processor/ProcessorHarness.h"
 #include "../gui/GuiTestSupport.h"
+#include "FrameworkAssertions.h"
 #include "editor/EditorImpl.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,15 @@ using namespace gui_test;
 using Event = StarlyreProcessor::UiEvent;
 
 inline float parameter (StarlyreProcessor& processor, const char* id) { return processor.value (id); }
+
+/** Opens the controller setup as a click on the MIDI button does. The call-out box takes the
+    keyboard focus as it opens; the framework asserts on that here, where no screen shows the
+    window, which is expected. */
+inline void openControllerSetup (StarlyreEditor& editor)
+{
+    const starlyre::test::ExpectedFrameworkAssertions offScreen;
+    click (editor.getImpl().midiButton);
+}
 
 /** A prepared processor with its editor open, as a host shows it. */
 class EditorFixture : public ::testing::Test
