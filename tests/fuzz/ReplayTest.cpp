@@ -14,6 +14,9 @@ struct Target
     int (*entry) (const std::uint8_t*, std::size_t);
 };
 
+// Test listings name the target rather than the bytes of the entry.
+void PrintTo (const Target& target, std::ostream* out) { *out << target.name; }
+
 class FuzzReplay : public testing::TestWithParam<Target>
 {
 };
