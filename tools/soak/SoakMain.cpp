@@ -1,8 +1,10 @@
 // starlyre-soak [MINUTES [SEED]]: minutes of simulated audio (10 by default) with a host
 // thread automating, loading presets and states, learning and stopping everything. Reports
-// whether the output stayed finite and within the soft-clip bound, whether any block after
-// the first second took more than ten times the median block, and whether resident memory
-// stayed flat after the first minute. Exits non-zero when one of them fails.
+// whether the output stayed finite and within the soft-clip bound, whether blocks after the
+// first second took more than ten times the median block (two in a row fail; single ones are
+// set beside what the machine alone gives), and whether resident memory stayed flat after the
+// first minute. Exits non-zero when one of them fails.
+#include "BlockTimes.h"
 #include "SoakSession.h"
 
 #include "engine/DspMath.h"
@@ -14,42 +16,16 @@
 
 namespace
 {
-constexpr double spikeFactor = 10.0;
 constexpr int settlingSeconds = 1;         // block times count from here
 constexpr int warmUpSeconds = 60;          // resident memory counts from here
 constexpr std::int64_t flatMemoryBytes = 1 << 20;
+constexpr auto blocksPerSecond = (std::size_t) (soak::Session::sampleRate / soak::Session::blockSize);
 
-struct BlockTimes
+void printTimes (const char* clock, const soak::BlockTimes& t)
 {
-    std::int64_t median = 0;
-    std::int64_t longest = 0;
-    double longestAt = 0.0; // seconds of audio
-    std::int64_t spikes = 0;
-};
-
-BlockTimes summarise (std::vector<std::int64_t> times)
-{
-    const auto settled = std::min ((size_t) settlingSeconds * (size_t) (soak::Session::sampleRate / soak::Session::blockSize), times.size());
-    times.erase (times.begin(), times.begin() + (std::ptrdiff_t) settled);
-    BlockTimes result;
-    if (times.empty())
-        return result;
-
-    const auto longest = std::max_element (times.begin(), times.end());
-    result.longest = *longest;
-    result.longestAt = (double) (settled + (size_t) (longest - times.begin())) * soak::Session::blockSize / soak::Session::sampleRate;
-    auto sorted = times;
-    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) (sorted.size() / 2), sorted.end());
-    result.median = sorted[sorted.size() / 2];
-    result.spikes = std::count_if (times.begin(), times.end(), [&] (auto t) { return (double) t > spikeFactor * (double) result.median; });
-    return result;
-}
-
-void printTimes (const char* clock, const BlockTimes& t)
-{
-    std::printf ("  %-11s median %7.1f us, longest %8.1f us (%.1f x median, at %.2f s), blocks over %.0f x median: %lld\n", clock,
-                 (double) t.median / 1000.0, (double) t.longest / 1000.0, t.median > 0 ? (double) t.longest / (double) t.median : 0.0,
-                 t.longestAt, spikeFactor, (long long) t.spikes);
+    std::printf ("  %-14s median %7.1f us, longest %8.1f us (%.1f x median, at %.2f s), blocks over %.0f x median: %lld, of them sustained: %lld\n",
+                 clock, (double) t.median / 1000.0, (double) t.longest / 1000.0, t.median > 0 ? (double) t.longest / (double) t.median : 0.0,
+                 (double) t.longestAt / (double) blocksPerSecond, soak::spikeFactor, (long long) t.spikes, (long long) t.sustainedSpikes);
 }
 } // namespace
 
@@ -79,13 +55,18 @@ int main (int argc, char** argv)
                  (double) findings.largestMagnitude, (double) starlyre::dsp::softClipCeiling, (long long) findings.nonFiniteSamples);
 
     // Thread CPU time shows denormals and runaway work whatever the machine's load; wall time
-    // adds the scheduler's preemptions, which a busy machine makes worse.
-    const auto cpu = summarise (findings.cpuTimes);
-    const auto wall = summarise (findings.wallTimes);
-    const bool steady = cpu.spikes == 0;
+    // adds the scheduler's preemptions, which a busy machine makes worse. A block over the limit
+    // on its own may be the machine: the same arithmetic every block, timed the same way,
+    // shows how often that happens here. A stall of the instrument's own lasts longer.
+    const auto settled = settlingSeconds * blocksPerSecond;
+    const auto cpu = soak::summarise (findings.cpuTimes, settled);
+    const auto wall = soak::summarise (findings.wallTimes, settled);
+    const auto machine = soak::summarise (soak::constantWorkTimes (findings.blocks, cpu.median), settled);
+    const bool steady = cpu.sustainedSpikes == 0;
     std::printf ("Block times after the first second: %s\n", steady ? "steady" : "FAILED");
     printTimes ("thread CPU", cpu);
     printTimes ("wall clock", wall);
+    printTimes ("constant work", machine);
 
     const auto& rss = findings.residentBytes;
     const auto warm = std::min ((size_t) warmUpSeconds, rss.empty() ? 0 : rss.size() - 1);

@@ -1,0 +1,86 @@
+#include "BlockTimes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+namespace soak
+{
+namespace
+{
+std::int64_t threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+double work (int steps)
+{
+    double sum = 0.0;
+    for (int i = 0; i < steps; ++i)
+        sum += std::sqrt ((double) i + sum * 1e-9);
+    return sum;
+}
+} // namespace
+
+BlockTimes summarise (const std::vector<std::int64_t>& times, std::size_t skipFirst)
+{
+    BlockTimes result;
+    const auto first = std::min (skipFirst, times.size());
+    if (first == times.size())
+        return result;
+
+    std::vector<std::int64_t> sorted (times.begin() + (std::ptrdiff_t) first, times.end());
+    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) (sorted.size() / 2), sorted.end());
+    result.median = sorted[sorted.size() / 2];
+
+    const auto isSpike = [&] (std::size_t i) { return (double) times[i] > spikeFactor * (double) result.median; };
+    for (auto i = first; i < times.size(); ++i)
+    {
+        if (times[i] > result.longest)
+        {
+            result.longest = times[i];
+            result.longestAt = (std::int64_t) i;
+        }
+        if (! isSpike (i))
+            continue;
+        ++result.spikes;
+        // Denormals in a decaying tail or a slow path taken again and again last for many blocks.
+        if ((i > first && isSpike (i - 1)) || (i + 1 < times.size() && isSpike (i + 1)))
+            ++result.sustainedSpikes;
+    }
+    return result;
+}
+
+std::vector<std::int64_t> constantWorkTimes (std::int64_t blocks, std::int64_t workNanoseconds)
+{
+    // Steps per nanosecond, measured once on a long run.
+    constexpr int probeSteps = 1 << 20;
+    const auto probeStart = threadNanoseconds();
+    volatile double sink = work (probeSteps);
+    const auto probe = std::max<std::int64_t> (1, threadNanoseconds() - probeStart);
+    const int steps = std::max (1, (int) ((double) probeSteps * (double) workNanoseconds / (double) probe));
+
+    std::atomic<bool> running { true };
+    std::thread busy ([&] {
+        while (running.load())
+            std::this_thread::yield();
+    });
+
+    std::vector<std::int64_t> times ((std::size_t) blocks);
+    for (auto& time : times)
+    {
+        const auto start = threadNanoseconds();
+        sink = work (steps);
+        time = threadNanoseconds() - start;
+    }
+
+    running.store (false);
+    busy.join();
+    (void) sink;
+    return times;
+}
+} // namespace soak
