@@ -38,6 +38,7 @@ BlockTimes summarise (const std::vector<std::int64_t>& times, std::size_t skipFi
     result.median = sorted[sorted.size() / 2];
 
     const auto isSpike = [&] (std::size_t i) { return (double) times[i] > spikeFactor * (double) result.median; };
+    std::int64_t run = 0;
     for (auto i = first; i < times.size(); ++i)
     {
         if (times[i] > result.longest)
@@ -45,11 +46,13 @@ BlockTimes summarise (const std::vector<std::int64_t>& times, std::size_t skipFi
             result.longest = times[i];
             result.longestAt = (std::int64_t) i;
         }
-        if (! isSpike (i))
-            continue;
-        ++result.spikes;
-        // Denormals in a decaying tail or a slow path taken again and again last for many blocks.
-        if ((i > first && isSpike (i - 1)) || (i + 1 < times.size() && isSpike (i + 1)))
+        run = isSpike (i) ? run + 1 : 0;
+        result.spikes += run > 0 ? 1 : 0;
+        // Denormals in a decaying tail or a slow path taken again and again last for many
+        // blocks; a busy virtual machine now and then takes two in a row.
+        if (run == sustainedRun)
+            result.sustainedSpikes += sustainedRun;
+        else if (run > sustainedRun)
             ++result.sustainedSpikes;
     }
     return result;

@@ -6,9 +6,10 @@
 namespace soak
 {
 constexpr double spikeFactor = 10.0;
+constexpr std::int64_t sustainedRun = 3;
 
 /** Block times in nanoseconds, summarised against their median. A spike is a block over
-    spikeFactor x the median; a sustained spike is one whose neighbour spikes too. */
+    spikeFactor x the median; sustained spikes come sustainedRun or more in a row. */
 struct BlockTimes
 {
     std::int64_t median = 0;

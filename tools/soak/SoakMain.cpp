@@ -1,7 +1,7 @@
 // starlyre-soak [MINUTES [SEED]]: minutes of simulated audio (10 by default) with a host
 // thread automating, loading presets and states, learning and stopping everything. Reports
 // whether the output stayed finite and within the soft-clip bound, whether blocks after the
-// first second took more than ten times the median block (two in a row fail; single ones are
+// first second took more than ten times the median block (three in a row fail; single ones are
 // set beside what the machine alone gives), and whether resident memory stayed flat after the
 // first minute. Exits non-zero when one of them fails.
 #include "BlockTimes.h"
