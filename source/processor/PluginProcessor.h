@@ -122,8 +122,6 @@ private:
     void updateSound();
     void queueUiEvent (const UiEvent& event);
 
-    bool isOn (const char* id) const noexcept { return value (id) > 0.5f; }
-    int integerValue (const char* id) const noexcept { return (int) value (id); }
     // The audio thread reads parameters by position: a name lookup per read costs more than a silent block.
     // The framework clamps what a host sends into the range but lets a NaN through; a broken
     // host's NaN plays as the parameter's default.
@@ -140,9 +138,9 @@ private:
 
     std::atomic<std::int32_t> legacyApplied { 0 };
     std::int32_t strumControlSource = -1;
-    std::array<std::atomic<float>*, 20> rawValues {};
-    std::array<juce::RangedAudioParameter*, 20> parameterPointers {};
-    std::array<float, 20> defaultValues {};
+    std::array<std::atomic<float>*, starlyre::parameters::count> rawValues {};
+    std::array<juce::RangedAudioParameter*, starlyre::parameters::count> parameterPointers {};
+    std::array<float, starlyre::parameters::count> defaultValues {};
 
     starlyre::Synth synth;
     starlyre::SoundSettings sound;

@@ -142,7 +142,7 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         if (controllerMap.restoreState (mapRecord).failed())
             controllerMap.selectGeneric();
-        legacyApplied.store (isOn ("midiEnabled") ? 1 : 0);
+        legacyApplied.store (isOn (starlyre::parameters::midiEnabled) ? 1 : 0);
     }
     else
     {

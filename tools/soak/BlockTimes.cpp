@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <ctime>
 #include <thread>
 
 namespace soak
 {
 namespace
 {
-std::int64_t threadNanoseconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
-}
-
 double work (int steps)
 {
     double sum = 0.0;
@@ -25,6 +17,13 @@ double work (int steps)
     return sum;
 }
 } // namespace
+
+std::int64_t nanoseconds (clockid_t clock)
+{
+    timespec now {};
+    clock_gettime (clock, &now);
+    return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
+}
 
 BlockTimes summarise (const std::vector<std::int64_t>& times, std::size_t skipFirst)
 {
@@ -62,9 +61,9 @@ std::vector<std::int64_t> constantWorkTimes (std::int64_t blocks, std::int64_t w
 {
     // Steps per nanosecond, measured once on a long run.
     constexpr int probeSteps = 1 << 20;
-    const auto probeStart = threadNanoseconds();
+    const auto probeStart = nanoseconds (CLOCK_THREAD_CPUTIME_ID);
     volatile double sink = work (probeSteps);
-    const auto probe = std::max<std::int64_t> (1, threadNanoseconds() - probeStart);
+    const auto probe = std::max<std::int64_t> (1, nanoseconds (CLOCK_THREAD_CPUTIME_ID) - probeStart);
     const int steps = std::max (1, (int) ((double) probeSteps * (double) workNanoseconds / (double) probe));
 
     std::atomic<bool> running { true };
@@ -76,9 +75,9 @@ std::vector<std::int64_t> constantWorkTimes (std::int64_t blocks, std::int64_t w
     std::vector<std::int64_t> times ((std::size_t) blocks);
     for (auto& time : times)
     {
-        const auto start = threadNanoseconds();
+        const auto start = nanoseconds (CLOCK_THREAD_CPUTIME_ID);
         sink = work (steps);
-        time = threadNanoseconds() - start;
+        time = nanoseconds (CLOCK_THREAD_CPUTIME_ID) - start;
     }
 
     running.store (false);

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace soak
 {
 constexpr double spikeFactor = 10.0;
+
+/** Now on the given clock, in nanoseconds. */
+std::int64_t nanoseconds (clockid_t clock);
+
 constexpr std::int64_t sustainedRun = 3;
 
 /** Block times in nanoseconds, summarised against their median. A spike is a block over

@@ -19,7 +19,7 @@ namespace
 constexpr int settlingSeconds = 1;         // block times count from here
 constexpr int warmUpSeconds = 60;          // resident memory counts from here
 constexpr std::int64_t flatMemoryBytes = 1 << 20;
-constexpr auto blocksPerSecond = (std::size_t) (soak::Session::sampleRate / soak::Session::blockSize);
+constexpr auto blocksPerSecond = (std::size_t) soak::Session::blocksPerSecond;
 
 void printTimes (const char* clock, const soak::BlockTimes& t)
 {

@@ -1,10 +1,11 @@
 #include "SoakSession.h"
 
+#include "BlockTimes.h"
+
 #include "processor/Parameters.h"
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -13,18 +14,10 @@ namespace soak
 {
 namespace
 {
-constexpr int blocksPerSecond = (int) (Session::sampleRate / Session::blockSize);
 constexpr int quietEverySeconds = 20; // the last few seconds of every 20 carry no MIDI and no host action
 constexpr int quietSeconds = 6;
 constexpr int blocksPerHostAction = 2; // about one host action every 10 ms of audio
 constexpr std::int64_t hostLagLimit = 4;
-
-std::int64_t nanoseconds (clockid_t clock)
-{
-    timespec now {};
-    clock_gettime (clock, &now);
-    return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
-}
 
 std::int64_t residentBytes()
 {

@@ -30,6 +30,7 @@ class Session
 public:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 256;
+    static constexpr int blocksPerSecond = (int) (sampleRate / blockSize);
 
     Session (double audioSeconds, unsigned seed);
     Findings run();
