@@ -47,7 +47,7 @@ juce::Font ConsoleLookAndFeel::getTextButtonFont (juce::TextButton&, int) { retu
 void ConsoleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setColour (button.getToggleState() ? palette::cream : palette::text);
-    g.setFont (font (10.5f, true));
+    g.setFont (getTextButtonFont (button, button.getHeight()));
     g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (4), juce::Justification::centred, 1);
 }
 
@@ -98,7 +98,7 @@ juce::Font ConsoleLookAndFeel::getComboBoxFont (juce::ComboBox&) { return font (
 void ConsoleLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (10, 1, box.getWidth() - 31, box.getHeight() - 2);
-    label.setFont (font (12.0f, true));
+    label.setFont (getComboBoxFont (box));
     label.setColour (juce::Label::textColourId, palette::text);
 }
 

@@ -2,33 +2,34 @@
 #include "editor/EditorImpl.h"
 
 #include "editor/Palette.h"
+#include "engine/Chords.h"
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
-
 
 using namespace starlyre::ui;
 
 namespace
 {
 // Chord buttons run in fifths order, so neighbouring buttons are related chords.
-constexpr std::array<const char*, 12> rootNames { "Db", "Ab", "Eb", "Bb", "F", "C", "G", "D", "A", "E", "B", "F#" };
 constexpr std::array<int, 12> rootOrder { 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11, 6 };
 
+/** Each knob drives the sound control of its slot (parameters::macroIds); the knob shows its
+    name in capitals and the controller setup as written. */
 struct KnobInfo
 {
-    const char* parameterId;
-    const char* label;
+    const char* name;
     const char* tooltip;
 };
 
 constexpr std::array<KnobInfo, layout::knobCount> knobInfo { {
-    { "tone", "TONE", "Brightness of the electronic tones." },
-    { "sustain", "SUSTAIN", "How long each harp note rings." },
-    { "chordLevel", "CHORD", "Level of the chord accompaniment." },
-    { "harpLevel", "HARP", "Level of the strummed harp notes." },
-    { "drumLevel", "RHYTHM", "Level of the rhythm machine." },
-    { "bassLevel", "BASS", "Level of the bass accompaniment." },
-    { "space", "SPACE", "Amount of ambience." },
-    { "volume", "MASTER", "Overall instrument level." },
+    { "Tone", "Brightness of the electronic tones." },
+    { "Sustain", "How long each harp note rings." },
+    { "Chord", "Level of the chord accompaniment." },
+    { "Harp", "Level of the strummed harp notes." },
+    { "Rhythm", "Level of the rhythm machine." },
+    { "Bass", "Level of the bass accompaniment." },
+    { "Space", "Amount of ambience." },
+    { "Master", "Overall instrument level." },
 } };
 
 const juce::StringArray voiceItems { "Classic", "Soft", "Glass" };
@@ -40,7 +41,14 @@ const juce::StringArray octaveItems { "-1 octave", "Original", "+1 octave" };
 // Slot names as the controller setup shows them.
 const juce::StringArray actionNames { "Major",         "Minor",        "Seventh",  "Major seventh",
                                       "Minor seventh", "Diminished 7", "Strum up", "Strum down" };
-const juce::StringArray knobNames { "Tone", "Sustain", "Chord", "Harp", "Rhythm", "Bass", "Space", "Master" };
+
+juce::StringArray knobNames()
+{
+    juce::StringArray names;
+    for (const auto& info : knobInfo)
+        names.add (info.name);
+    return names;
+}
 } // namespace
 
 StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
@@ -132,8 +140,8 @@ void StarlyreEditor::Impl::addChordButtons()
         for (int position = 0; position < layout::chordColumns; ++position)
         {
             auto& button = chordButtons[(size_t) (type * layout::chordColumns + position)];
-            button = std::make_unique<ChordButton> (processor, rootOrder[(size_t) position], type,
-                                                    rootNames[(size_t) position]);
+            const int root = rootOrder[(size_t) position];
+            button = std::make_unique<ChordButton> (processor, root, type, starlyre::rootNames[root]);
             canvas.addAndMakeVisible (*button);
         }
     }
@@ -144,8 +152,8 @@ void StarlyreEditor::Impl::addKnobs()
     for (int k = 0; k < layout::knobCount; ++k)
     {
         const auto& info = knobInfo[(size_t) k];
-        knobs[(size_t) k] = std::make_unique<MacroKnob> (processor.parameters, info.parameterId, info.label,
-                                                         info.tooltip, k + 1);
+        knobs[(size_t) k] = std::make_unique<MacroKnob> (processor.parameters, starlyre::parameters::macroIds[(size_t) k],
+                                                         juce::String (info.name).toUpperCase(), info.tooltip, k + 1);
         canvas.addAndMakeVisible (*knobs[(size_t) k]);
     }
 }
@@ -254,7 +262,7 @@ void StarlyreEditor::Impl::openControllerPanel()
     const instruments::ui::ControllerTheme theme { palette::background, palette::surface, palette::text,
                                                    palette::mutedText,  palette::outline, palette::accent };
     auto panel = std::make_unique<instruments::ui::ControllerPanel> (processor.controllerMap, theme, actionNames,
-                                                                     knobNames);
+                                                                     knobNames());
 
     openPanels.erase (std::remove (openPanels.begin(), openPanels.end(), nullptr), openPanels.end());
     openPanels.emplace_back (panel.get());

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** Every widget of the window and its display state. Members are built in this order and torn
@@ -44,8 +45,8 @@ public:
     juce::Slider tempoSlider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> tempoAttachment;
     starlyre::ui::StrumPlate strumPlate;
-    std::array<std::unique_ptr<starlyre::ui::ChordButton>, 36> chordButtons;
-    std::array<std::unique_ptr<starlyre::ui::MacroKnob>, 8> knobs;
+    std::array<std::unique_ptr<starlyre::ui::ChordButton>, starlyre::ui::chordButtonTypes * starlyre::ui::layout::chordColumns> chordButtons;
+    std::array<std::unique_ptr<starlyre::ui::MacroKnob>, starlyre::ui::layout::knobCount> knobs;
     juce::ComboBox presetBox;
     juce::TextButton previousButton { "<" };
     juce::TextButton nextButton { ">" };
@@ -55,6 +56,7 @@ public:
     juce::TextButton strumDownButton { "<  STRUM DOWN" };
     juce::TooltipWindow tooltips;
     int lastStep = -1;
+    std::pair<float, float> shownChord { -1.0f, -1.0f };
     float stepPulse = 0.0f;
     /** Controller setups opened from the MIDI button; their call-out boxes own them. */
     std::vector<juce::Component::SafePointer<instruments::ui::ControllerPanel>> openPanels;

@@ -10,7 +10,7 @@ using Box = juce::Rectangle<int>;
 
 constexpr int designWidth = 1120;
 constexpr int designHeight = 780;
-constexpr double aspectRatio = 1120.0 / 780.0;
+constexpr double aspectRatio = (double) designWidth / designHeight;
 constexpr int minimumWidth = 896, minimumHeight = 624;    // 0.8 x design
 constexpr int maximumWidth = 1680, maximumHeight = 1170;  // 1.5 x design
 constexpr int pollHz = 24;
@@ -24,7 +24,7 @@ inline const Box midiButton { 925, 82, 70, 22 };
 inline const Box allOffButton { 1003, 82, 76, 22 };
 
 // The chord card: three rows of twelve buttons.
-constexpr int chordColumns = 12, chordRows = 3;
+constexpr int chordColumns = 12;
 inline Box chordButton (int type, int position) { return { 121 + 52 * position, 184 + 58 * type, 46, 46 }; }
 
 // The sound card: two rows of four knobs.

@@ -21,8 +21,14 @@ constexpr float dimmedAlpha = 0.38f;
 
 void StarlyreEditor::Impl::update()
 {
-    for (auto& button : chordButtons)
-        button->repaint();
+    // The lamps follow the chord parameters; hover and press repaint a button by themselves.
+    const std::pair chord { processor.value ("root"), processor.value ("quality") };
+    if (chord != shownChord)
+    {
+        shownChord = chord;
+        for (auto& button : chordButtons)
+            button->repaint();
+    }
 
     pollMeter();
     pollString();

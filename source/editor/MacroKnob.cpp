@@ -40,7 +40,7 @@ double toValue (const juce::String& parameterId, const juce::String& text)
 }
 } // namespace knobText
 
-MacroKnob::MacroKnob (juce::AudioProcessorValueTreeState& state, const char* id, const char* labelText,
+MacroKnob::MacroKnob (juce::AudioProcessorValueTreeState& state, const char* id, const juce::String& labelText,
                       const char* tooltip, int number)
     : label (labelText), parameterId (id), knobNumber (number)
 {

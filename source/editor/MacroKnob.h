@@ -17,7 +17,7 @@ double toValue (const juce::String& parameterId, const juce::String& text);
 class MacroKnob : public juce::Component
 {
 public:
-    MacroKnob (juce::AudioProcessorValueTreeState& state, const char* parameterId, const char* label,
+    MacroKnob (juce::AudioProcessorValueTreeState& state, const char* parameterId, const juce::String& label,
                const char* tooltip, int knobNumber);
     ~MacroKnob() override;
 

@@ -132,9 +132,7 @@ void StrumPlate::paintDisplay (juce::Graphics& g, float w, float) const
     g.setColour (processor.activeRoot.load() >= 0 ? palette::brass : palette::brass.withAlpha (0.25f));
     g.fillEllipse (w - 42.0f, 33.0f, 4.0f, 4.0f);
 
-    auto chordName = processor.getChordDescription();
-    if (chordName.isEmpty())
-        chordName = "C major";
+    const auto chordName = processor.getChordDescription();
     g.setColour (palette::cream);
     g.setFont (font (35.0f, false));
     g.drawFittedText (chordName, juce::Rectangle<float> (31.0f, 49.0f, w - 62.0f, 45.0f).toNearestInt(),

@@ -89,7 +89,7 @@ int main (int argc, char** argv)
     bool ok = true;
     for (const auto& [scale, name] : { std::pair { 1.5f, "editor-1.5x.png" }, std::pair { 1.0f, "editor-1x.png" } })
     {
-        editor.setSize (juce::roundToInt (1120 * scale), juce::roundToInt (780 * scale));
+        editor.setSize (juce::roundToInt ((float) starlyre::ui::layout::designWidth * scale), juce::roundToInt ((float) starlyre::ui::layout::designHeight * scale));
         ok = save (editor, folder.getChildFile (name)) && ok;
     }
     ok = saveControllerSetup (editor, processor, folder) && ok;

@@ -201,7 +201,6 @@ void ControllerPanel::makeDefaultClicked()
 
 void ControllerPanel::resetDefaultClicked()
 {
-    message.clear();
     map.cancelLearn();
     const auto result = map.resetDefault();
     message = result.wasOk() ? "Default reset. New instances start with Generic keyboard." : result.getErrorMessage();
