@@ -148,7 +148,7 @@ void Synth::renderChordVoice (int index, Chunk& chunk, int count) noexcept
     std::fill (phase + last, phase + padded, 0.0);
     std::fill (detuned + last, detuned + padded, 0.0);
     const auto read = kernelSet->read;
-    const kernels::SineTables sine { sineTable.data(), sineStep.data(), sinePairs.data() };
+    const kernels::SineTables sine { sinePairs.data() };
     // Scaling by 4096 k rounds exactly as k * phase does, then scales exactly.
     read (sine, phase, 4096.0, reads[0], padded);
     read (sine, detuned, 4096.0, reads[1], padded);
@@ -207,7 +207,7 @@ void Synth::renderBassVoice (BassVoice& record, Chunk& chunk, int count) noexcep
     const int padded = paddedLength (last);
     std::fill (phase + last, phase + padded, 0.0);
     const auto read = kernelSet->read;
-    const kernels::SineTables sine { sineTable.data(), sineStep.data(), sinePairs.data() };
+    const kernels::SineTables sine { sinePairs.data() };
     read (sine, phase, 4096.0, reads[0], padded);
     if (fade2 > 0.0f)
         read (sine, phase, 8192.0, reads[1], padded);

@@ -83,14 +83,8 @@ inline bool isMidiNote (int note) noexcept
     return note >= 0 && note <= 127;
 }
 
-/** Wraps a non-negative phase that has reached a whole cycle back into [0, 1). */
-inline double wrapPhase (double p) noexcept
-{
-    return p >= 1.0 ? p - (double) (std::int64_t) p : p;
-}
-
-/** wrapPhase for p below 2. A rarely taken branch rather than a select: the phase recurrence
-    then waits for one addition per sample instead of three operations. */
+/** Wraps a phase in [0, 2) back into [0, 1). A rarely taken branch rather than a select: the
+    phase recurrence then waits for one addition per sample instead of three operations. */
 inline double wrapPhaseBelowTwo (double p) noexcept
 {
     if (__builtin_expect (p >= 1.0, 0))

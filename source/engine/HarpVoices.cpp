@@ -2,12 +2,10 @@
 #include "engine/VectorKernels.h"
 #include "engine/Synth.h"
 
-#include <algorithm>
 
 namespace starlyre
 {
 static_assert (kernels::chunkSize == 64, "a harp stretch holds one render chunk");
-static_assert (kernels::StringBank::capacity == Synth::harpVoiceCount, "a lane for every harp voice");
 
 namespace
 {
@@ -38,23 +36,12 @@ void enterString (kernels::StringBank& bank, int k, const Synth::HarpVoice& voic
 }
 } // namespace
 
-float Synth::chunkDecay (float sustainMul) noexcept
-{
-    if (sustainMul != lastSustainMul)
-    {
-        lastSustainMul = sustainMul;
-        lastSustainChunkMul = (float) std::pow ((double) sustainMul, (double) chunkSize);
-    }
-    return lastSustainChunkMul;
-}
-
 void Synth::renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcept
 {
     // The strings run side by side, one per vector lane, in voice order; the kernel adds them up in that order.
     kernels::StringBank bank;
     std::array<HarpVoice*, kernels::StringBank::capacity> ringing;
     int strings = 0;
-    const float sustainChunkMul = chunkDecay (sustainMul);
     for (size_t v = 0; v < harpVoices.size(); ++v)
     {
         auto& voice = harpVoices[v];
@@ -81,7 +68,7 @@ void Synth::renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcep
 
     const auto run = kernelSet->harp[voiceType][chunk.crossfading ? previousVoiceType : 3];
     run ({ bank,
-           { sineTable.data(), sineStep.data(), sinePairs.data() },
+           { sinePairs.data() },
            chunk.tone.data(),
            chunk.harpLevel.data(),
            chunk.crossfade.data(),

@@ -215,7 +215,7 @@ void Synth::renderDrumVoices (Chunk& chunk, int count) noexcept
         const auto k = (size_t) voice.instrument;
         const float pan = drumkit::shapes[k].pan;
         const bool flush = ! dsp::clearOfFlush (voice.click, clickFlushZone) || ! dsp::clearOfFlush (voice.declick, declickFlushZone);
-        const DrumContext context { { sineTable.data(), sineStep.data(), sinePairs.data() },
+        const DrumContext context { { sinePairs.data() },
                                     kernelSet->read,
                                     flush,
                                     noiseHighpassCoef[k],

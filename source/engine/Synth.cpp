@@ -53,11 +53,10 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
 
     for (int i = 0; i <= dsp::sineTableSize; ++i)
         sineTable[(size_t) i] = (float) std::sin (dsp::twoPi * i / dsp::sineTableSize);
-    for (size_t i = 0; i < sineStep.size(); ++i)
+    for (size_t i = 0; i < (size_t) dsp::sineTableSize; ++i)
     {
-        sineStep[i] = sineTable[i + 1] - sineTable[i];
         sinePairs[2 * i] = sineTable[i];
-        sinePairs[2 * i + 1] = sineStep[i];
+        sinePairs[2 * i + 1] = sineTable[i + 1] - sineTable[i];
     }
 
     smoothCoef = dsp::smoothingCoefficient (fs, 0.02);

@@ -22,7 +22,7 @@ enum class KernelChoice
 class Synth
 {
 public:
-    static constexpr int harpVoiceCount = 40;
+    static constexpr int harpVoiceCount = kernels::StringBank::capacity; // a lane for every harp voice
 
     Synth() = default;
 
@@ -100,6 +100,8 @@ private:
     {
         std::vector<float> buffer;
         std::uint64_t position = 0;
+
+        void advance (int samples) noexcept { position = (position + (std::uint64_t) samples) % buffer.size(); }
     };
 
     /** Per-sample values shared by every voice over one stretch of at most chunkSize samples.
@@ -130,8 +132,6 @@ private:
     /** What rendering count samples at rest does, without the arithmetic on zeros. */
     void rest (const ControlTargets& targets, int count) noexcept;
     void renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcept;
-    /** sustainMul over a whole chunk, kept from one call to the next while the sustain stays. */
-    float chunkDecay (float sustainMul) noexcept;
     void renderChordVoice (int index, Chunk& chunk, int count) noexcept;
     void renderBassVoice (BassVoice& voice, Chunk& chunk, int count) noexcept;
     void renderDrumVoices (Chunk& chunk, int count) noexcept;
@@ -156,8 +156,7 @@ private:
     std::array<BassVoice, 4> bassVoices {};
     std::array<DrumVoice, 16> drumVoices {};
     std::array<float, 4097> sineTable {};
-    std::array<float, 4096> sineStep {};              // sineTable[i + 1] - sineTable[i], for batched reads
-    alignas (8) std::array<float, 8192> sinePairs {}; // the two interleaved, one gathered 8-byte read each
+    alignas (8) std::array<float, 8192> sinePairs {}; // entry and step to the next, one gathered 8-byte read each
     std::array<DelayLine, 6> combs;
     std::array<DelayLine, 2> allpasses;
     std::array<float, 6> combDamp {};
@@ -214,11 +213,10 @@ private:
     std::array<float, 8> drumDecayChunkMul {};
     float shortReleaseChunkMul = 0.0f;
     float harpReleaseChunkMul = 0.0f;
-    float lastSustainMul = 0.0f;
-    float lastSustainChunkMul = 0.0f;
     // The settings of the last render call and the targets derived from them, kept while they stay.
     SoundSettings lastSettings {};
     ControlTargets lastTargets {};
+    float sustainChunkMul = 0.0f; // lastTargets.sustainMul over a whole chunk
     bool targetsKnown = false;
 
     std::uint32_t noiseState = 0x53746172u;

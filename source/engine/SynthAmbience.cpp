@@ -33,13 +33,6 @@ int runLength (const std::vector<float>& buffer, std::uint64_t position, int cou
     return (int) std::min<std::uint64_t> ((std::uint64_t) count, buffer.size() - position);
 }
 
-void moveOn (std::uint64_t& position, const std::vector<float>& buffer, int samples) noexcept
-{
-    position += (std::uint64_t) samples;
-    if (position == buffer.size())
-        position = 0;
-}
-
 static_assert (combCount <= kernels::lanes, "a lane for every comb");
 
 /** The dry signal plus the ambience's return. The arrays do not alias: saying so lets the loop vectorise. */
@@ -129,7 +122,7 @@ std::uint32_t Synth::runCombs (const float* send, float (&sums)[2][chunkSize], i
         copy (combs[c], rows[c], false);
         for (int i = 0; watch && i < count; ++i)
             written |= bitsOf (rows[c][i]); // flushing leaves +0, never -0
-        combs[c].position = (combs[c].position + (std::uint64_t) count) % combs[c].buffer.size();
+        combs[c].advance (count);
     }
     return written;
 }
@@ -151,7 +144,7 @@ std::uint32_t Synth::runAllpass (DelayLine& line, float* signal, int count) noex
             written |= bitsOf (slot[i]);
             s[i] = u;
         }
-        moveOn (line.position, line.buffer, run);
+        line.advance (run);
         done += run;
     }
     return written;

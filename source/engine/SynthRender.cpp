@@ -2,6 +2,7 @@
 #include "engine/Synth.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -31,6 +32,7 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
     if (! targetsKnown || std::memcmp (&settings, &lastSettings, sizeof (settings)) != 0)
     {
         lastTargets = ControlTargets::from (settings, sampleRate);
+        sustainChunkMul = (float) std::pow ((double) lastTargets.sustainMul, (double) chunkSize);
         lastSettings = settings;
         targetsKnown = true;
     }
@@ -178,11 +180,10 @@ bool Synth::atRest() const noexcept
 void Synth::rest (const ControlTargets& targets, int count) noexcept
 {
     // Zeros in, zeros out: of the ambience only the read and write positions move.
-    const auto moveOn = [count] (DelayLine& line) { line.position = (line.position + (std::uint64_t) count) % line.buffer.size(); };
     for (auto& line : combs)
-        moveOn (line);
+        line.advance (count);
     for (auto& line : allpasses)
-        moveOn (line);
+        line.advance (count);
     ambienceZeroRun += (std::uint64_t) count;
 
     // The controls glide on, exactly as they would under sound.

@@ -11,9 +11,7 @@ constexpr int lanes = 8; // the most any build runs side by side: banks and batc
 /** The engine's sine table split for lerping: entry i and the step to entry i + 1. */
 struct SineTables
 {
-    const float* value; // 4097 entries
-    const float* step;  // 4096 entries, value[i + 1] - value[i]
-    const float* pairs; // 4096 pairs (value[i], step[i]), one 8-byte read each
+    const float* pairs; // 4096 pairs (value[i], value[i + 1] - value[i]), one 8-byte read each
 };
 
 /** The ringing strings of one stretch, in voice order, one per lane; a whole number of lanes are filled,

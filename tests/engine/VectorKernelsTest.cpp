@@ -26,7 +26,7 @@ struct Tables
         }
     }
 
-    SineTables view() const { return { value.data(), step.data(), pairs.data() }; }
+    SineTables view() const { return { pairs.data() }; }
 
     std::array<float, 4097> value {};
     std::array<float, 4096> step {};

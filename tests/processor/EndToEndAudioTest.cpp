@@ -31,7 +31,9 @@ TEST (EndToEndAudio, AKeyIsHeardFromItsOwnSampleOn)
         h.block (512);
         auto& out = h.block (512, { { position, juce::MidiMessage::noteOn (1, 60, 0.9f) } });
         if (position > 0)
+        {
             EXPECT_EQ (peak (out, 0, position), 0.0f) << "nothing sounds before the key";
+        }
         EXPECT_GT (peak (out, position, 512 - position), 0.0f);
         EXPECT_FLOAT_EQ (h.processor.outputPeak.load(), peak (out, 0, 512));
     }
