@@ -177,7 +177,7 @@ void StarlyreEditor::Impl::setUpTempo()
 
 void StarlyreEditor::Impl::setTooltips()
 {
-    syncSwitch.setTooltip ("Follow Logic's tempo. Switch off to set an internal tempo.");
+    syncSwitch.setTooltip ("Follow the host's tempo. Switch off to set an internal tempo.");
     holdSwitch.setTooltip ("Keep the chosen chord sounding when you release the button or key.");
     autoStrumSwitch.setTooltip ("Add a harp sweep whenever you choose a new chord.");
     autoBassSwitch.setTooltip ("Add rhythmic bass notes and chord stabs to the accompaniment.");

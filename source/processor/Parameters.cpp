@@ -77,7 +77,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                 boolParameter ("autoBass", "Auto bass and chord", true),
                 boolParameter ("hold", "Chord hold", true),
                 boolParameter ("autoStrum", "Auto strum on chord", true),
-                boolParameter ("sync", "Follow Logic tempo", true),
+                boolParameter ("sync", "Follow host tempo", true),
                 floatParameter ("tempo", "Internal tempo", 40.0f, 240.0f, 0.1f, 110.0f, 1.0f),
                 floatParameter ("octave", "Harp octave", -1.0f, 1.0f, 1.0f, 0.0f, 1.0f),
                 boolParameter ("midiEnabled", "Legacy Akai controller mapping", false));

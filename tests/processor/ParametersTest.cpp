@@ -31,7 +31,7 @@ const ParameterCase parameterCases[] = {
     { "autoBass", "Auto bass and chord", 0, 1, 1, 1, 1 },
     { "hold", "Chord hold", 0, 1, 1, 1, 1 },
     { "autoStrum", "Auto strum on chord", 0, 1, 1, 1, 1 },
-    { "sync", "Follow Logic tempo", 0, 1, 1, 1, 1 },
+    { "sync", "Follow host tempo", 0, 1, 1, 1, 1 },
     { "tempo", "Internal tempo", 40, 240, 0.1f, 1, 110 },
     { "octave", "Harp octave", -1, 1, 1, 1, 0 },
     { "midiEnabled", "Legacy Akai controller mapping", 0, 1, 1, 1, 0 },

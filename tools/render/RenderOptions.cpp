@@ -167,7 +167,7 @@ juce::String helpText (const juce::String& parameterTable)
                "\n"
                "Plays a Standard MIDI File (type 0 or 1) through the Starlyre instrument and writes a\n"
                "stereo WAV. Keys choose chords; the file's tempo map drives a playing transport, so the\n"
-               "rhythm machine follows the file's tempo (with \"Follow Logic tempo\" on, the default).\n"
+               "rhythm machine follows the file's tempo (with \"Follow host tempo\" on, the default).\n"
                "Without a MIDI file it plays a built-in demo of about 20 seconds.\n"
                "\n"
                "Options:\n"
