@@ -59,6 +59,9 @@ set(STARLYRE_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # The standalone offers JACK beside ALSA (the framework loads libjack only when JACK is chosen;
+    # the plug-ins use their host's audio and never open a device).
+    JUCE_JACK=1
     # Debian's JUCE replaces LV2URI with the bare product name; hosts need a URI.
     JucePlugin_LV2URI="${STARLYRE_LV2_URI}")
 

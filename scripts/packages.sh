@@ -6,7 +6,7 @@ starlyre_packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-19-dev
     clang lld libclang-rt-14-dev llvm-14
-    xvfb xauth
+    xvfb xauth jackd2 libxtst-dev
 )
 
 starlyre_install_packages() {

@@ -10,9 +10,6 @@ using namespace starlyre::ui;
 
 namespace
 {
-// Chord buttons run in fifths order, so neighbouring buttons are related chords.
-constexpr std::array<int, 12> rootOrder { 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11, 6 };
-
 /** Each knob drives the sound control of its slot (parameters::macroIds); the knob shows its
     name in capitals and the controller setup as written. */
 struct KnobInfo
@@ -140,7 +137,7 @@ void StarlyreEditor::Impl::addChordButtons()
         for (int position = 0; position < layout::chordColumns; ++position)
         {
             auto& button = chordButtons[(size_t) (type * layout::chordColumns + position)];
-            const int root = rootOrder[(size_t) position];
+            const int root = layout::rootOrder[(size_t) position];
             button = std::make_unique<ChordButton> (processor, root, type, starlyre::rootNames[root]);
             canvas.addAndMakeVisible (*button);
         }

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
 /** Where everything sits on the editor's design canvas. Widgets keep these bounds for ever;
     resizing only scales the canvas, so this table is the whole layout. */
 namespace starlyre::ui::layout
@@ -23,9 +25,20 @@ inline const Box nextButton { 1045, 38, 34, 36 };
 inline const Box midiButton { 925, 82, 70, 22 };
 inline const Box allOffButton { 1003, 82, 76, 22 };
 
-// The chord card: three rows of twelve buttons.
+// The chord card: three rows of twelve buttons, whose roots run in fifths order so that
+// neighbouring buttons are related chords.
 constexpr int chordColumns = 12;
+constexpr std::array<int, chordColumns> rootOrder { 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11, 6 };
 inline Box chordButton (int type, int position) { return { 121 + 52 * position, 184 + 58 * type, 46, 46 }; }
+
+/** The column whose buttons play this root (0 = C). */
+constexpr int chordColumnOf (int root)
+{
+    for (int position = 0; position < chordColumns; ++position)
+        if (rootOrder[(size_t) position] == root)
+            return position;
+    return -1;
+}
 
 // The sound card: two rows of four knobs.
 constexpr int knobCount = 8, knobsPerRow = 4;
@@ -33,8 +46,11 @@ inline Box knob (int k) { return { 42 + 107 * (k % knobsPerRow), 430 + 117 * (k 
 
 inline const Box strumPlate { 790, 128, 302, 542 };
 
-// The rhythm card; the poll repaints exactly this region.
+// The rhythm card, with the two things on it that the poll repaints: the pulse lamp, lit on each
+// step, and the tempo caption, which names the manual tempo while the host's is followed.
 inline const Box rhythmCard { 497, 388, 271, 282 };
+inline const Box pulseLamp { 741, 410, 5, 5 };
+inline const Box tempoCaption { 515, 550, 234, 17 };
 inline const Box rhythmSwitch { 515, 437, 98, 32 };
 inline const Box autoBassSwitch { 623, 437, 126, 32 };
 inline const Box rhythmMenu { 515, 501, 234, 34 };

@@ -25,6 +25,17 @@ struct StringGeometry
 
     /** The string under x; left of the strings is string 0, right of them string 12. */
     int stringAt (float x) const noexcept;
+
+    /** The display window above the strings: chord name, lamp and level meter. */
+    juce::Rectangle<float> display() const noexcept { return { 18.0f, 18.0f, width - 36.0f, 95.0f }; }
+    /** The level meter's track along the foot of the display. */
+    juce::Rectangle<float> meter() const noexcept { return { 32.0f, 103.0f, width - 64.0f, 2.0f }; }
+    /** Where one string and its glow are drawn: its share of the width, from the top of the
+        strings to their bottom. */
+    juce::Rectangle<float> column (int string) const noexcept
+    {
+        return { centre (string) - 0.5f * pitch(), top, pitch(), bottom() - top };
+    }
 };
 
 /** How hard a brush plucks: a press plucks at pressVelocity; a drag from slowest to fastest. */

@@ -1,0 +1,436 @@
+// The built standalone in a real window under Xvfb, playing through a JACK server on its dummy
+// driver: a real pointer clicks "G major" and brushes the strum plate, a JACK client records what
+// comes out, and screenshots show what the window did.
+#include "ChildProcess.h"
+#include "JackRecorder.h"
+#include "RecordingAnalysis.h"
+#include "ThreadTimes.h"
+#include "XScreen.h"
+
+#include "editor/EditorLayout.h"
+#include "editor/StrumPlate.h"
+#include "engine/Chords.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits>
+#include <numeric>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace standalone_test
+{
+namespace
+{
+namespace layout = starlyre::ui::layout;
+using starlyre::ui::StringGeometry;
+
+constexpr const char* windowTitle = "Starlyre";
+constexpr const char* jackClient = "Starlyre"; // the standalone's JACK client is named after the product
+constexpr int screenWidth = 1600, screenHeight = 1000;
+constexpr int sampleRate = 48000, period = 256;
+constexpr double startTimeout = 30.0;
+constexpr double recordingLimitSeconds = 30.0;
+
+constexpr int rootG = 7;
+constexpr int major = 0; // the chord type, and the row of its buttons
+constexpr std::array<int, 3> gMajorPitchClasses { 7, 11, 2 }; // G, B, D
+
+// The performance: quiet, a click on "G major" (its auto strum sweeps the strings), then a brush
+// across every string, one string per step.
+constexpr auto quietLead = std::chrono::milliseconds (600);
+constexpr auto afterChord = std::chrono::milliseconds (1600);
+constexpr auto brushStep = std::chrono::milliseconds (90);
+constexpr auto ringOut = std::chrono::milliseconds (1200);
+constexpr float soundThreshold = 1.0e-4f;
+constexpr double minimumPluckRiseDb = 6.0;
+
+// Afterwards the window's cost is measured per thread while a chord rings, while sweeps animate
+// and while nothing sounds: STARLYRE_WINDOW_CPU_SECONDS each (3 unless set; 0 leaves it out).
+constexpr double defaultCpuSeconds = 3.0;
+constexpr auto sweepEvery = std::chrono::milliseconds (400);
+constexpr auto meterRestTime = std::chrono::seconds (4);
+
+/** Everything the session left behind for the tests to examine. */
+struct Session
+{
+    std::string failure;
+    Recording recording;
+    juce::Image before, after;
+    juce::Point<int> editorOrigin;
+    double brushOffsetSeconds = 0.0, brushSeconds = 0.0;
+};
+
+const juce::File outputFolder { STARLYRE_SCREENSHOT_DIR };
+
+std::string temporaryFolder()
+{
+    char pattern[] = "/tmp/starlyre-standalone-XXXXXX";
+    const char* made = mkdtemp (pattern);
+    return made != nullptr ? made : "";
+}
+
+bool installed (const std::string& program)
+{
+    const std::string path = getenv ("PATH") != nullptr ? getenv ("PATH") : "";
+    juce::StringArray folders;
+    folders.addTokens (path, ":", "");
+    for (const auto& folder : folders)
+        if (access ((folder + "/" + program).toRawUTF8(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+/** The standalone's settings: JACK as its audio device, the window at a known place. */
+void writeSettings (const std::string& home)
+{
+    const auto file = juce::File (home).getChildFile (".config/Starlyre.settings");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                        "  <VALUE name=\"audioSetup\">\n"
+                                        "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                        "audioDeviceRate=\"")
+                          + juce::String (sampleRate) + "\" audioDeviceBufferSize=\"" + juce::String (period)
+                          + "\"/>\n  </VALUE>\n  <VALUE name=\"windowX\" val=\"40\"/>\n"
+                            "  <VALUE name=\"windowY\" val=\"40\"/>\n</PROPERTIES>\n");
+}
+
+/** Starts Xvfb on a free display and returns its name (":N"). */
+std::unique_ptr<ChildProcess> startXvfb (const std::string& folder, std::string& display, std::string& error)
+{
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+    {
+        error = "could not make a pipe for Xvfb";
+        return nullptr;
+    }
+    fcntl (pipeEnds[0], F_SETFD, FD_CLOEXEC);
+    auto xvfb = ChildProcess::start ({ { "Xvfb", "-displayfd", std::to_string (pipeEnds[1]), "-screen", "0",
+                                         std::to_string (screenWidth) + "x" + std::to_string (screenHeight) + "x24",
+                                         "-nolisten", "tcp" },
+                                       {},
+                                       folder + "/xvfb.log",
+                                       pipeEnds[1] },
+                                     error);
+    close (pipeEnds[1]);
+
+    // Xvfb writes the display number it took, then a newline, once it is ready for clients; the
+    // pipe stays open until the newline, since Xvfb gives up if it cannot write it.
+    std::string number;
+    pollfd ready { pipeEnds[0], POLLIN, 0 };
+    char c = 0;
+    while (xvfb != nullptr && number.find ('\n') == std::string::npos
+           && poll (&ready, 1, (int) (startTimeout * 1000)) == 1 && read (pipeEnds[0], &c, 1) == 1)
+        number += c;
+    if (number.find ('\n') != std::string::npos)
+        display = ":" + juce::String (number).trim().toStdString();
+    else if (xvfb != nullptr)
+        error = "Xvfb did not start: " + xvfb->logTail();
+    close (pipeEnds[0]);
+    return display.empty() ? nullptr : std::move (xvfb);
+}
+
+juce::Point<int> centreOf (juce::Rectangle<int> box) { return box.getCentre(); }
+
+void click (XScreen& screen, juce::Point<int> point)
+{
+    screen.moveTo (point);
+    screen.press();
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    screen.release();
+}
+
+double cpuSeconds()
+{
+    const char* set = getenv ("STARLYRE_WINDOW_CPU_SECONDS");
+    return set != nullptr ? std::atof (set) : defaultCpuSeconds;
+}
+
+/** Each thread's CPU share while the action plays for the given time. */
+template <typename Action>
+void measureCpu (const char* situation, pid_t process, double seconds, Action&& during)
+{
+    const auto before = threadTimes (process);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds ((long) (seconds * 1000.0));
+    during (end);
+    const auto after = threadTimes (process);
+    printCoreShares (situation, process, before, after,
+                     std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+}
+
+/** The window's cost in three situations, printed (the chord of the session still rings). */
+void measureWindowCost (XScreen& screen, pid_t standalone, juce::Point<int> editorOrigin)
+{
+    const double seconds = cpuSeconds();
+    if (seconds <= 0.0)
+        return;
+    const auto waitUntil = [] (auto end) { std::this_thread::sleep_until (end); };
+    measureCpu ("a chord ringing", standalone, seconds, waitUntil);
+    measureCpu ("sweeps animating", standalone, seconds,
+                [&] (auto end)
+                {
+                    while (std::chrono::steady_clock::now() < end)
+                    {
+                        click (screen, centreOf (layout::strumUpButton + editorOrigin));
+                        std::this_thread::sleep_for (sweepEvery);
+                    }
+                });
+    click (screen, centreOf (layout::allOffButton + editorOrigin));
+    std::this_thread::sleep_for (meterRestTime);
+    measureCpu ("nothing sounding", standalone, seconds, waitUntil);
+}
+
+/** Plays the whole session; any part that cannot start ends it with the reason. */
+Session play()
+{
+    Session session;
+    auto& failure = session.failure;
+    for (const auto* program : { "Xvfb", "jackd" })
+        if (! installed (program))
+            return { std::string (program) + " is not installed: scripts/test installs it (Debian packages xvfb, jackd2)" };
+
+    const auto folder = temporaryFolder();
+    if (folder.empty())
+        return { "could not make a temporary folder" };
+    writeSettings (folder);
+    const std::string server = "starlyre-test-" + std::to_string (getpid());
+    const std::pair<std::string, std::string> jackEnvironment[] { { "JACK_DEFAULT_SERVER", server },
+                                                                  { "JACK_NO_START_SERVER", "1" },
+                                                                  { "JACK_NO_AUDIO_RESERVATION", "1" } };
+    setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
+    auto jack = ChildProcess::start ({ { "jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r",
+                                         std::to_string (sampleRate), "-p", std::to_string (period) },
+                                       { std::begin (jackEnvironment), std::end (jackEnvironment) },
+                                       folder + "/jackd.log" },
+                                     failure);
+    if (jack == nullptr)
+        return session;
+    auto recorder = JackRecorder::join (server, startTimeout, recordingLimitSeconds, failure);
+    if (recorder == nullptr)
+        return { failure + ": " + jack->logTail() };
+
+    std::string display;
+    auto xvfb = startXvfb (folder, display, failure);
+    if (xvfb == nullptr)
+        return session;
+    auto screen = XScreen::open (display, failure);
+    if (screen == nullptr)
+        return session;
+
+    std::vector<std::pair<std::string, std::string>> environment { std::begin (jackEnvironment), std::end (jackEnvironment) };
+    environment.emplace_back ("DISPLAY", display);
+    environment.emplace_back ("HOME", folder);
+    auto standalone = ChildProcess::start ({ { STARLYRE_STANDALONE }, environment, folder + "/standalone.log" }, failure);
+    if (standalone == nullptr)
+        return session;
+
+    const auto window = screen->waitForWindow (windowTitle, startTimeout);
+    if (! window)
+        return { "the standalone's window did not show: " + standalone->logTail() };
+    if (! recorder->listenTo (jackClient, startTimeout, failure))
+        return { failure + ": " + standalone->logTail() };
+
+    // The editor sits at the window's design size inside the framework's border and title bar.
+    const int border = (window->getWidth() - layout::designWidth) / 2;
+    const int titleBar = window->getHeight() - layout::designHeight - 2 * border;
+    session.editorOrigin = window->getPosition() + juce::Point<int> (border, border + titleBar);
+    const auto onScreen = [&] (juce::Rectangle<int> box) { return box + session.editorOrigin; };
+
+    // Let the window settle and the meter rest before the first picture.
+    std::this_thread::sleep_for (quietLead);
+    recorder->start();
+    std::this_thread::sleep_for (quietLead);
+    session.before = screen->capture();
+
+    using Clock = std::chrono::steady_clock;
+    screen->moveTo (centreOf (onScreen (layout::chordButton (major, layout::chordColumnOf (rootG)))));
+    const auto chordPressed = Clock::now();
+    screen->press();
+    std::this_thread::sleep_for (std::chrono::milliseconds (80));
+    screen->release();
+    std::this_thread::sleep_for (afterChord);
+
+    // A press on the lowest string, then one step across each of the others.
+    const StringGeometry strings { (float) layout::strumPlate.getWidth(), (float) layout::strumPlate.getHeight() };
+    const auto plateTop = layout::strumPlate.getPosition() + session.editorOrigin;
+    const int brushY = plateTop.y + (int) (0.5f * (StringGeometry::top + strings.bottom()));
+    const auto stringX = [&] (int string) { return plateTop.x + juce::roundToInt (strings.centre (string)); };
+    screen->moveTo ({ stringX (0), brushY });
+    const auto brushPressed = Clock::now();
+    screen->press();
+    for (int string = 1; string < StringGeometry::stringCount; ++string)
+    {
+        std::this_thread::sleep_for (brushStep);
+        screen->moveTo ({ stringX (string), brushY });
+    }
+    const auto brushEnded = Clock::now();
+    screen->release();
+    std::this_thread::sleep_for (ringOut);
+
+    session.after = screen->capture();
+    session.recording = recorder->stop();
+    session.brushOffsetSeconds = std::chrono::duration<double> (brushPressed - chordPressed).count();
+    session.brushSeconds = std::chrono::duration<double> (brushEnded - brushPressed).count();
+    if (! standalone->isRunning())
+        return { "the standalone quit during the session: " + standalone->logTail() };
+    measureWindowCost (*screen, standalone->processId(), session.editorOrigin);
+
+    juce::File (folder).deleteRecursively();
+    return session;
+}
+
+int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int difference = std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                                 + std::abs (p.getBlue() - q.getBlue());
+            changed += difference > 24 ? 1 : 0;
+        }
+    return changed;
+}
+
+void save (const juce::Image& image, const char* name)
+{
+    outputFolder.createDirectory();
+    const auto file = outputFolder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    std::printf ("screenshot: %s\n", file.getFullPathName().toRawUTF8());
+}
+
+void save (const Recording& recording, const char* name)
+{
+    outputFolder.createDirectory();
+    const auto file = outputFolder.getChildFile (name);
+    file.deleteFile();
+    juce::AudioBuffer<float> audio (2, (int) recording.frames());
+    audio.copyFrom (0, 0, recording.left.data(), audio.getNumSamples());
+    audio.copyFrom (1, 0, recording.right.data(), audio.getNumSamples());
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        new juce::FileOutputStream (file), recording.sampleRate, 2, 32, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    std::printf ("recording: %s\n", file.getFullPathName().toRawUTF8());
+}
+
+double decibels (double ratio) { return 10.0 * std::log10 (ratio); }
+} // namespace
+
+class StandaloneWithJack : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        session = std::make_unique<Session> (play());
+        if (session->before.isValid())
+            save (session->before, "standalone-jack-before.png");
+        if (session->after.isValid())
+            save (session->after, "standalone-jack-after.png");
+        if (session->recording.frames() > 0)
+            save (session->recording, "standalone-jack.wav");
+    }
+    static void TearDownTestSuite() { session.reset(); }
+
+    void SetUp() override { ASSERT_TRUE (session->failure.empty()) << session->failure; }
+
+    static std::vector<float> mono() { return session->recording.mono(); }
+    static size_t seconds (double s) { return (size_t) (s * session->recording.sampleRate); }
+
+    static inline std::unique_ptr<Session> session;
+};
+
+TEST_F (StandaloneWithJack, RecordsFiniteSoundOnlyAfterTheClick)
+{
+    const auto& recording = session->recording;
+    ASSERT_GT (recording.frames(), seconds (3.0));
+    EXPECT_TRUE (analysis::allFinite (recording));
+
+    // The instrument is silent until the chord is chosen, then it sounds.
+    const auto start = analysis::firstSound (mono(), soundThreshold);
+    std::printf ("first sound at %.3f s of %.3f s recorded\n", (double) start / recording.sampleRate,
+                 (double) recording.frames() / recording.sampleRate);
+    EXPECT_GT (start, seconds (0.3));
+    EXPECT_LT (start, recording.frames() - seconds (2.0));
+}
+
+TEST_F (StandaloneWithJack, TheChordsPitchClassesDominate)
+{
+    const auto samples = mono();
+    const auto start = analysis::firstSound (samples, soundThreshold);
+    const auto energy = analysis::pitchClassEnergy (samples, session->recording.sampleRate, start, samples.size());
+
+    double weakestChordTone = std::numeric_limits<double>::max(), strongestOther = 0.0;
+    for (int pitchClass = 0; pitchClass < analysis::pitchClassCount; ++pitchClass)
+    {
+        const bool inChord = std::find (gMajorPitchClasses.begin(), gMajorPitchClasses.end(), pitchClass)
+                          != gMajorPitchClasses.end();
+        auto& extreme = inChord ? weakestChordTone : strongestOther;
+        extreme = inChord ? std::min (extreme, energy[(size_t) pitchClass]) : std::max (extreme, energy[(size_t) pitchClass]);
+    }
+    const double total = std::accumulate (energy.begin(), energy.end(), 0.0);
+    for (int pitchClass = 0; pitchClass < analysis::pitchClassCount; ++pitchClass)
+        std::printf ("%-2s %6.1f dB\n", starlyre::rootNames[(size_t) pitchClass],
+                     decibels (energy[(size_t) pitchClass] / total));
+    std::printf ("weakest chord tone over strongest other pitch class: %.1f dB\n", decibels (weakestChordTone / strongestOther));
+    EXPECT_GT (weakestChordTone, 2.0 * strongestOther);
+}
+
+TEST_F (StandaloneWithJack, TheBrushPlucksEveryStringInOrder)
+{
+    const auto samples = mono();
+    const auto chord = analysis::firstSound (samples, soundThreshold);
+    // The brush is found from the chord's start by the time the pointer took between the two;
+    // the margins allow for the blocks the audio is handled in.
+    const auto from = chord + seconds (session->brushOffsetSeconds - 0.1);
+    const auto to = chord + seconds (session->brushOffsetSeconds + session->brushSeconds + 0.2);
+
+    // Each string is found by its own pitch, and each is struck after the one below it.
+    const auto voiced = starlyre::voiceChord (rootG, major);
+    size_t previous = 0;
+    for (int string = 0; string < StringGeometry::stringCount; ++string)
+    {
+        const int note = starlyre::stringNote (voiced, string, 0);
+        const auto onset = analysis::strongestOnset (samples, session->recording.sampleRate, note, from, to);
+        std::printf ("string %2d (note %d) struck at %.3f s, rising %.1f dB\n", string, note,
+                     (double) onset.at / session->recording.sampleRate, onset.riseDb);
+        EXPECT_GT (onset.riseDb, minimumPluckRiseDb) << "string " << string;
+        EXPECT_GT (onset.at, previous) << "string " << string;
+        previous = onset.at;
+    }
+}
+
+TEST_F (StandaloneWithJack, TheWindowShowsTheChord)
+{
+    const auto origin = session->editorOrigin;
+    const auto button = layout::chordButton (major, layout::chordColumnOf (rootG)) + origin;
+    const auto plate = layout::strumPlate + origin;
+    const auto display = StringGeometry { (float) plate.getWidth(), (float) plate.getHeight() }.display().toNearestInt()
+                       + plate.getPosition();
+    const juce::Rectangle<int> title { origin.x, origin.y, 400, 110 };
+
+    const int lamp = changedPixels (session->before, session->after, button);
+    const int shown = changedPixels (session->before, session->after, display);
+    std::printf ("changed pixels: G major button %d of %d, display %d of %d, title %d\n", lamp,
+                 button.getWidth() * button.getHeight(), shown, display.getWidth() * display.getHeight(),
+                 changedPixels (session->before, session->after, title));
+    EXPECT_GT (lamp, button.getWidth() * button.getHeight() / 4);
+    EXPECT_GT (shown, 100);
+    EXPECT_EQ (changedPixels (session->before, session->after, title), 0);
+}
+} // namespace standalone_test
