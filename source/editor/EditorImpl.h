@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/BoundWidgets.h"
+#include "editor/CachedLayer.h"
 #include "editor/ChordButton.h"
 #include "editor/ConsoleLookAndFeel.h"
 #include "editor/EditorLayout.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -57,7 +59,10 @@ public:
     juce::TooltipWindow tooltips;
     int lastStep = -1;
     std::pair<float, float> shownChord { -1.0f, -1.0f };
+    std::optional<bool> shownHostSync;
     float stepPulse = 0.0f;
+    /** Everything of the panel that no tick changes, the strum plate's wood included. */
+    starlyre::ui::CachedLayer background { [this] (juce::Graphics& g) { paintBackground (g); } };
     /** Controller setups opened from the MIDI button; their call-out boxes own them. */
     std::vector<juce::Component::SafePointer<instruments::ui::ControllerPanel>> openPanels;
 
@@ -73,7 +78,8 @@ private:
     void stepPreset (int direction);
     void showCurrentPreset();
     void openControllerPanel();
-    void pollMeter();
-    void pollString();
+    void paintBackground (juce::Graphics&) const;
+    juce::Colour pulseLampColour() const;
     void pollRhythm();
+    void pollTempo();
 };

@@ -1,4 +1,5 @@
-// The painted front panel behind the widgets: face, title, grille, cards and captions.
+// The painted front panel behind the widgets: face, title, grille, cards and captions. All but the
+// rhythm card's pulse lamp and tempo caption is painted once per size into the cached background.
 #include "editor/EditorImpl.h"
 
 #include "editor/Palette.h"
@@ -43,7 +44,6 @@ const Caption soundCaptions[] {
 };
 const Caption rhythmHeading { "03  /  RHYTHM", 10.0f, true, false, { 515, 404, 198, 19 } };
 const Caption patternCaption { "PATTERN", 10.0f, true, true, { 515, 478, 234, 17 } };
-const juce::Rectangle<float> tempoCaptionBox { 515, 550, 234, 17 };
 const Caption stripCaptions[] {
     { "VOICE", 10.0f, true, true, { 44, 699, 144, 17 } },
     { "CHORD TYPE", 10.0f, true, true, { 203, 699, 166, 17 } },
@@ -55,7 +55,6 @@ const Caption stripCaptions[] {
 const juce::Rectangle<float> chordCard { 28, 128, 740, 242 };
 const juce::Rectangle<float> soundCard { 28, 388, 451, 282 };
 const juce::Rectangle<float> performanceStrip { 28, 688, 1064, 74 };
-const juce::Rectangle<float> pulseLamp { 741, 410, 5, 5 };
 
 void drawCaption (juce::Graphics& g, const Caption& caption)
 {
@@ -108,6 +107,22 @@ void drawGrille (juce::Graphics& g)
 
 void StarlyreEditor::Impl::paint (juce::Graphics& g)
 {
+    background.draw (g, layout::designWidth, layout::designHeight);
+
+    g.setColour (pulseLampColour());
+    g.fillEllipse (layout::pulseLamp.toFloat());
+    // With host sync on, the disabled tempo control shows the tempo that applies once it is off.
+    drawCaption (g, { syncSwitch.getToggleState() ? "MANUAL TEMPO / BPM" : "TEMPO / BPM", 10.0f, true, true,
+                      layout::tempoCaption.toFloat() });
+}
+
+juce::Colour StarlyreEditor::Impl::pulseLampColour() const
+{
+    return stepPulse > pulseVisible ? palette::accent.withAlpha (stepPulse) : palette::outline;
+}
+
+void StarlyreEditor::Impl::paintBackground (juce::Graphics& g) const
+{
     const float w = (float) layout::designWidth, h = (float) layout::designHeight;
     g.setGradientFill (juce::ColourGradient (faceTop, 0.0f, 0.0f, faceBottom, w, h, false));
     g.fillRect (0.0f, 0.0f, w, h);
@@ -132,12 +147,7 @@ void StarlyreEditor::Impl::paint (juce::Graphics& g)
 
     drawCard (g, layout::rhythmCard.toFloat());
     drawCaption (g, rhythmHeading);
-    g.setColour (stepPulse > pulseVisible ? palette::accent.withAlpha (stepPulse) : palette::outline);
-    g.fillEllipse (pulseLamp);
     drawCaption (g, patternCaption);
-    // With host sync on, the disabled tempo control shows the tempo that applies once it is off.
-    drawCaption (g, { syncSwitch.getToggleState() ? "MANUAL TEMPO / BPM" : "TEMPO / BPM", 10.0f, true, true,
-                      tempoCaptionBox });
     g.setColour (palette::mutedText);
     g.setFont (font (10.5f, false));
     g.drawFittedText ("A little pulse under your fingertips.", juce::Rectangle<int> (515, 625, 234, 28),
@@ -145,4 +155,10 @@ void StarlyreEditor::Impl::paint (juce::Graphics& g)
 
     drawCard (g, performanceStrip);
     drawCaptions (g, stripCaptions);
+
+    // The strum plate's wood, frame and bare strings, where the plate sits and as it clips.
+    juce::Graphics::ScopedSaveState plateState (g);
+    g.reduceClipRegion (layout::strumPlate);
+    g.setOrigin (layout::strumPlate.getPosition());
+    strumPlate.paintStatic (g);
 }

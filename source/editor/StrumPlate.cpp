@@ -10,11 +10,20 @@ namespace starlyre::ui
 {
 namespace
 {
-constexpr float visibleFlash = 0.02f;
 const juce::Colour faceTop { 0xff664832 };
 const juce::Colour displayWindow { 0xff30241d };
 const juce::Colour stringBed { 0xff30251e };
 const juce::Colour wireShadow { 0xff17120e };
+
+// The level meter reads -54 dB and below as empty and 0 dB as full, and falls back by a fixed
+// share per tick; below a quarter of a pixel it is at rest.
+constexpr float meterFloorDb = -54.0f;
+constexpr float meterFallPerTick = 0.91f;
+constexpr float meterRestLevel = 1.0f / 1024.0f;
+
+// A string's flash fades by a fixed share per tick and is gone once it can no longer be seen.
+constexpr float flashFadePerTick = 0.86f;
+constexpr float visibleFlash = 0.02f;
 } // namespace
 
 bool StringGeometry::contains (juce::Point<float> p) const noexcept
@@ -45,9 +54,17 @@ StringGeometry StrumPlate::geometry() const noexcept { return { (float) getWidth
 void StrumPlate::pluck (int string, float velocity)
 {
     processor.requestStrum (string, velocity);
+    highlight (string);
+}
+
+void StrumPlate::highlight (int string)
+{
+    // The glow leaves the string it was on.
+    if (highlightString >= 0 && highlightString != string && flash > visibleFlash)
+        repaintArea (geometry().column (highlightString));
     highlightString = string;
     flash = 1.0f;
-    repaint();
+    repaintArea (geometry().column (string));
 }
 
 void StrumPlate::mouseDown (const juce::MouseEvent& e)
@@ -94,9 +111,72 @@ void StrumPlate::mouseUp (const juce::MouseEvent&)
 }
 
 //==============================================================================
-void StrumPlate::paint (juce::Graphics& g)
+void StrumPlate::poll()
+{
+    followLevel();
+    followStrings();
+    followChord();
+}
+
+void StrumPlate::repaintArea (juce::Rectangle<float> area)
+{
+    // One pixel more on every side for the antialiased edges.
+    repaint (area.getSmallestIntegerContainer().expanded (1));
+}
+
+void StrumPlate::followLevel()
+{
+    const float peak = processor.outputPeak.load();
+    const float db = 20.0f * std::log10 (juce::jmax (peak, 0.0001f));
+    const float level = juce::jlimit (0.0f, 1.0f, (db - meterFloorDb) / -meterFloorDb);
+    float next = juce::jmax (level, meterLevel * meterFallPerTick);
+    if (next < meterRestLevel)
+        next = 0.0f;
+
+    if (next != meterLevel)
+    {
+        meterLevel = next;
+        repaintArea (geometry().meter());
+    }
+}
+
+void StrumPlate::followStrings()
+{
+    // Only a change of the reported string restarts the flash; mouse plucks restart it themselves.
+    const int string = processor.activeString.load();
+    if (string != seenString)
+    {
+        if (string >= 0 && string < StringGeometry::stringCount)
+            highlight (string);
+        seenString = string;
+    }
+
+    if (flash <= 0.0f)
+        return;
+    flash *= flashFadePerTick;
+    if (flash <= visibleFlash)
+        flash = 0.0f; // at rest: drawn one last time without its glow
+    if (highlightString >= 0)
+        repaintArea (geometry().column (highlightString));
+}
+
+void StrumPlate::followChord()
+{
+    const int root = processor.activeRoot.load();
+    const int quality = processor.activeQuality.load();
+    if (root != shownRoot || quality != shownQuality)
+    {
+        shownRoot = root;
+        shownQuality = quality;
+        repaintArea (geometry().display());
+    }
+}
+
+//==============================================================================
+void StrumPlate::paintStatic (juce::Graphics& g) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
+    const auto strings = geometry();
 
     g.setColour (palette::dark.darker (0.16f));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 10.0f);
@@ -107,8 +187,14 @@ void StrumPlate::paint (juce::Graphics& g)
     g.setColour (palette::brass.withAlpha (0.28f));
     g.drawRoundedRectangle (8.0f, 8.0f, w - 16.0f, h - 16.0f, 5.0f, 0.8f);
 
-    paintDisplay (g, w, h);
-    paintStrings (g, w, h);
+    paintDisplayStatic (g, w);
+
+    g.setColour (stringBed);
+    g.fillRoundedRectangle (18.0f, 155.0f, juce::jmax (0.0f, w - 36.0f), juce::jmax (0.0f, h - 216.0f), 4.0f);
+
+    g.setColour (palette::brass.withAlpha (0.65f));
+    for (int i = 0; i < StringGeometry::stringCount; i += 3)
+        g.fillEllipse (strings.centre (i) - 1.5f, strings.bottom() + 13.0f, 3.0f, 3.0f);
 
     g.setColour (palette::brass);
     g.setFont (font (10.5f, true));
@@ -119,29 +205,18 @@ void StrumPlate::paint (juce::Graphics& g)
     g.drawText ("F O U R   O C T A V E S", juce::Rectangle<float> (18.0f, h - 22.0f, w - 36.0f, 13.0f), juce::Justification::centred, true);
 }
 
-void StrumPlate::paintDisplay (juce::Graphics& g, float w, float) const
+void StrumPlate::paintDisplayStatic (juce::Graphics& g, float w) const
 {
+    const StringGeometry strings { w, 0.0f };
     g.setColour (displayWindow);
-    g.fillRoundedRectangle (18.0f, 18.0f, w - 36.0f, 95.0f, 5.0f);
+    g.fillRoundedRectangle (strings.display(), 5.0f);
 
     g.setColour (palette::brass.withAlpha (0.85f));
     g.setFont (font (8.5f, true));
     g.drawText ("STARLYRE", juce::Rectangle<float> (32.0f, 28.0f, w - 110.0f, 15.0f), juce::Justification::centredLeft, true);
 
-    // A released chord stays shown until the next reset, so the lamp follows what is shown.
-    g.setColour (processor.activeRoot.load() >= 0 ? palette::brass : palette::brass.withAlpha (0.25f));
-    g.fillEllipse (w - 42.0f, 33.0f, 4.0f, 4.0f);
-
-    const auto chordName = processor.getChordDescription();
-    g.setColour (palette::cream);
-    g.setFont (font (35.0f, false));
-    g.drawFittedText (chordName, juce::Rectangle<float> (31.0f, 49.0f, w - 62.0f, 45.0f).toNearestInt(),
-                      juce::Justification::centredLeft, 1, 0.63f);
-
     g.setColour (palette::brass.withAlpha (0.13f));
-    g.fillRoundedRectangle (32.0f, 103.0f, w - 64.0f, 2.0f, 1.0f);
-    g.setColour (palette::brass.withAlpha (0.85f));
-    g.fillRoundedRectangle (32.0f, 103.0f, meterLevel * (w - 64.0f), 2.0f, 1.0f);
+    g.fillRoundedRectangle (strings.meter(), 1.0f);
 
     g.setColour (palette::brass);
     g.setFont (font (8.5f, true));
@@ -149,42 +224,52 @@ void StrumPlate::paintDisplay (juce::Graphics& g, float w, float) const
     g.drawText ("HIGH", juce::Rectangle<float> (w - 91.0f, 130.0f, 70.0f, 16.0f), juce::Justification::centredRight, true);
 }
 
-void StrumPlate::paintStrings (juce::Graphics& g, float w, float h) const
+void StrumPlate::paint (juce::Graphics& g)
 {
-    const StringGeometry strings { w, h };
+    const float w = (float) getWidth();
+    const auto strings = geometry();
+
+    // A released chord stays shown until the next reset, so the lamp follows what is shown.
+    g.setColour (processor.activeRoot.load() >= 0 ? palette::brass : palette::brass.withAlpha (0.25f));
+    g.fillEllipse (w - 42.0f, 33.0f, 4.0f, 4.0f);
+
+    g.setColour (palette::cream);
+    g.setFont (font (35.0f, false));
+    g.drawFittedText (processor.getChordDescription(), juce::Rectangle<float> (31.0f, 49.0f, w - 62.0f, 45.0f).toNearestInt(),
+                      juce::Justification::centredLeft, 1, 0.63f);
+
+    const auto meter = strings.meter();
+    g.setColour (palette::brass.withAlpha (0.85f));
+    g.fillRoundedRectangle (meter.withWidth (meterLevel * meter.getWidth()), 1.0f);
+
+    // Only the strings a repaint reaches are drawn: the poll repaints one string at a time.
+    for (int i = 0; i < StringGeometry::stringCount; ++i)
+        if (g.clipRegionIntersects (strings.column (i).getSmallestIntegerContainer().expanded (1)))
+            paintString (g, strings, i);
+}
+
+void StrumPlate::paintString (juce::Graphics& g, const StringGeometry& strings, int i) const
+{
     const float p = strings.pitch();
     const float bottom = strings.bottom();
+    const float cx = strings.centre (i);
+    const bool glowing = i == highlightString && flash > visibleFlash;
 
-    g.setColour (stringBed);
-    g.fillRoundedRectangle (18.0f, 155.0f, juce::jmax (0.0f, w - 36.0f), juce::jmax (0.0f, h - 216.0f), 4.0f);
-
-    for (int i = 0; i < StringGeometry::stringCount; ++i)
+    if (glowing)
     {
-        const float cx = strings.centre (i);
-        const bool glowing = i == highlightString && flash > visibleFlash;
+        g.setColour (palette::brass.withAlpha (flash * 0.2f));
+        g.fillRoundedRectangle (cx - 0.47f * p, StringGeometry::top, 0.94f * p, bottom - StringGeometry::top, 4.0f);
+    }
 
-        if (glowing)
-        {
-            g.setColour (palette::brass.withAlpha (flash * 0.2f));
-            g.fillRoundedRectangle (cx - 0.47f * p, 160.0f, 0.94f * p, h - 226.0f, 4.0f);
-        }
+    for (const float offset : { -3.3f, 0.0f, 3.3f })
+    {
+        const bool middle = offset == 0.0f;
+        g.setColour (wireShadow.withAlpha (0.9f));
+        g.drawLine (cx + offset + 1.0f, StringGeometry::top + 2.0f, cx + offset + 1.0f, bottom, 1.5f);
 
-        for (const float offset : { -3.3f, 0.0f, 3.3f })
-        {
-            const bool middle = offset == 0.0f;
-            g.setColour (wireShadow.withAlpha (0.9f));
-            g.drawLine (cx + offset + 1.0f, 162.0f, cx + offset + 1.0f, bottom, 1.5f);
-
-            g.setColour (glowing ? palette::brass.interpolatedWith (palette::cream, flash * 0.75f)
-                                 : palette::brass.withAlpha (middle ? 0.91f : 0.48f));
-            g.drawLine (cx + offset, 160.0f, cx + offset, bottom - 2.0f, middle ? 1.6f : 0.9f);
-        }
-
-        if (i % 3 == 0)
-        {
-            g.setColour (palette::brass.withAlpha (0.65f));
-            g.fillEllipse (cx - 1.5f, bottom + 13.0f, 3.0f, 3.0f);
-        }
+        g.setColour (glowing ? palette::brass.interpolatedWith (palette::cream, flash * 0.75f)
+                             : palette::brass.withAlpha (middle ? 0.91f : 0.48f));
+        g.drawLine (cx + offset, StringGeometry::top, cx + offset, bottom - 2.0f, middle ? 1.6f : 0.9f);
     }
 }
 } // namespace starlyre::ui

@@ -62,12 +62,21 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** What no tick changes: wood, frame, display window, lettering and the bare string bed.
+        The window keeps it in its cached background; the plate itself paints the rest. */
+    void paintStatic (juce::Graphics&) const;
+    /** What the poll changes: the chord shown, the lamp, the meter's bar and the strings. */
     void paint (juce::Graphics&) override;
+
+    /** One 24 Hz poll: follows the processor's level, last string and chord, and repaints only
+        the parts whose drawn state changed. */
+    void poll();
 
     /** Milliseconds for brush speed; the framework's high-resolution counter unless a test sets it. */
     Clock clock = &juce::Time::getMillisecondCounterHiRes;
 
-    // Display state, written by the plate's own plucks and by the editor's poll.
+    // Display state, written by the plate's own plucks and by the poll.
     int seenString = -1;
     int highlightString = -1;
     float flash = 0.0f;
@@ -76,13 +85,20 @@ public:
 private:
     StringGeometry geometry() const noexcept;
     void pluck (int string, float velocity);
-    void paintDisplay (juce::Graphics&, float w, float h) const;
-    void paintStrings (juce::Graphics&, float w, float h) const;
+    void highlight (int string);
+    void followLevel();
+    void followStrings();
+    void followChord();
+    void repaintArea (juce::Rectangle<float>);
+    void paintDisplayStatic (juce::Graphics&, float w) const;
+    void paintString (juce::Graphics&, const StringGeometry&, int string) const;
 
     StarlyreProcessor& processor;
     bool dragging = false;
     int lastString = -1;
     float lastX = 0.0f;
     double lastTime = 0.0;
+    int shownRoot = -1;    // the chord the display shows, as last polled
+    int shownQuality = 0;
 };
 } // namespace starlyre::ui

@@ -2,6 +2,7 @@ set(STARLYRE_EDITOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/editor/Palette.cpp
     ${STARLYRE_SOURCE_DIR}/editor/ConsoleLookAndFeel.cpp
     ${STARLYRE_SOURCE_DIR}/editor/BoundWidgets.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/CachedLayer.cpp
     ${STARLYRE_SOURCE_DIR}/editor/MacroKnob.cpp
     ${STARLYRE_SOURCE_DIR}/editor/ChordButton.cpp
     ${STARLYRE_SOURCE_DIR}/editor/StrumPlate.cpp
