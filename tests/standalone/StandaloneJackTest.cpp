@@ -400,7 +400,8 @@ TEST_F (StandaloneWithJack, TheBrushPlucksEveryStringInOrder)
     const auto from = chord + seconds (session->brushOffsetSeconds - 0.1);
     const auto to = chord + seconds (session->brushOffsetSeconds + session->brushSeconds + 0.2);
 
-    // Each string is found by its own pitch, and each is struck after the one below it.
+    // Each string is found by its own pitch, and none is struck before the one below it (two may
+    // share an audio block when the pointer's events arrive together).
     const auto voiced = starlyre::voiceChord (rootG, major);
     size_t previous = 0;
     for (int string = 0; string < StringGeometry::stringCount; ++string)
@@ -410,7 +411,7 @@ TEST_F (StandaloneWithJack, TheBrushPlucksEveryStringInOrder)
         std::printf ("string %2d (note %d) struck at %.3f s, rising %.1f dB\n", string, note,
                      (double) onset.at / session->recording.sampleRate, onset.riseDb);
         EXPECT_GT (onset.riseDb, minimumPluckRiseDb) << "string " << string;
-        EXPECT_GT (onset.at, previous) << "string " << string;
+        EXPECT_GE (onset.at, previous) << "string " << string;
         previous = onset.at;
     }
 }
