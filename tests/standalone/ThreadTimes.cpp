@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <string>
 
 namespace standalone_test
 {
@@ -20,7 +21,8 @@ std::map<pid_t, ThreadTime> threadTimes (pid_t process)
             continue;
         const auto task = folder + "/" + entry->d_name;
         ThreadTime time;
-        std::ifstream (task + "/comm") >> time.name;
+        std::ifstream comm (task + "/comm");
+        std::getline (comm, time.name);
         double nanoseconds = 0.0;
         if (std::ifstream (task + "/schedstat") >> nanoseconds)
         {
