@@ -61,13 +61,19 @@ namespace
         return points;
     }
 
-    /** The state interface's store callback: keeps the one string property the plug-in saves. */
+    /** What the state interface's store callback keeps: the one string property the plug-in saves. */
+    struct StoredString
+    {
+        LV2_URID stringType;
+        std::string text;
+    };
+
     LV2_State_Status storeString (LV2_State_Handle handle, std::uint32_t, const void* value, std::size_t size,
                                   std::uint32_t type, std::uint32_t)
     {
-        auto& store = *static_cast<std::pair<std::string*, LV2_URID>*> (handle);
-        if (type == store.second && size > 0)
-            store.first->assign (static_cast<const char*> (value), size - 1); // the size counts the terminator
+        auto& stored = *static_cast<StoredString*> (handle);
+        if (type == stored.stringType && size > 0)
+            stored.text.assign (static_cast<const char*> (value), size - 1); // the size counts the terminator
         return LV2_STATE_SUCCESS;
     }
 
@@ -377,11 +383,10 @@ std::string Plugin::savedState()
     if (interface == nullptr || interface->save == nullptr)
         return {};
 
-    std::string text;
-    std::pair<std::string*, LV2_URID> store { &text, s.urid (LV2_ATOM__String) };
+    StoredString stored { s.urid (LV2_ATOM__String), {} };
     const LV2_Feature* features[] { &s.mapFeature, &s.unmapFeature, nullptr };
-    interface->save (lilv_instance_get_handle (s.instance), storeString, &store, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+    interface->save (lilv_instance_get_handle (s.instance), storeString, &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                      features);
-    return text;
+    return stored.text;
 }
 } // namespace lv2_host
