@@ -404,7 +404,7 @@ void ControllerMap::selectAkai() noexcept
     setStatus (Status::idle);
 }
 
-void ControllerMap::applyLegacy (const Bindings& bindings) noexcept
+bool ControllerMap::applyLegacy (const Bindings& bindings) noexcept
 {
     Bindings accepted = bindings;
     bool anySource = false;
@@ -424,7 +424,10 @@ void ControllerMap::applyLegacy (const Bindings& bindings) noexcept
     }
 
     learnSlot.store (-1, release);
-    replaceBindings (accepted, (int) (anySource ? ProfileKind::custom : ProfileKind::generic));
+    if (! replaceBindings (accepted, (int) (anySource ? ProfileKind::custom : ProfileKind::generic)))
+        return false;
+
     setStatus (Status::loaded);
+    return true;
 }
 } // namespace instruments

@@ -1,4 +1,5 @@
 #include "instruments/ControllerMap.h"
+#include "instruments/WriteSeam.h"
 
 #include <thread>
 
@@ -9,7 +10,17 @@ namespace
 constexpr auto acquire = std::memory_order_acquire;
 constexpr auto release = std::memory_order_release;
 constexpr auto acqRel = std::memory_order_acq_rel;
+
+std::atomic<seams::SlotHook> slotHook { nullptr };
 } // namespace
+
+void seams::setAfterSlotStore (SlotHook hook) noexcept { slotHook.store (hook, release); }
+
+void seams::afterSlotStore (int slot) noexcept
+{
+    if (const auto hook = slotHook.load (acquire))
+        hook (slot);
+}
 
 //==============================================================================
 bool ControllerMap::Binding::sameSource (const Binding& other) const noexcept
@@ -58,14 +69,6 @@ ControllerMap::WriteSection::WriteSection (ControllerMap& map, Entry entry) noex
         if (entry == Entry::tryOnce)
             return;
 
-        if (entry == Entry::tryThenJoin)
-        {
-            // Counted overlap: the reader still rejects every snapshot taken meanwhile.
-            writers.fetch_add (1, acqRel);
-            open = true;
-            return;
-        }
-
         std::this_thread::yield();
     }
 }
@@ -94,6 +97,7 @@ void ControllerMap::WriteSection::store (int slot, uint32_t word) noexcept
 {
     markWriting();
     owner.published[(size_t) slot].store (word, release);
+    seams::afterSlotStore (slot);
 }
 
 void ControllerMap::WriteSection::storeProfileKind (ProfileKind kind) noexcept
@@ -243,19 +247,23 @@ int ControllerMap::learningSlot() const noexcept
     return learnSlot.load (acquire);
 }
 
-void ControllerMap::publishAll (const Bindings& bindings, ProfileKind kind, WriteSection::Entry entry) noexcept
+bool ControllerMap::publishAll (const Bindings& bindings, ProfileKind kind, WriteSection::Entry entry) noexcept
 {
     WriteSection section (*this, entry);
+
+    if (! section.isOpen())
+        return false;
 
     for (int slot = 0; slot < slotCount; ++slot)
         section.store (slot, bindings[(size_t) slot].pack());
 
     section.storeProfileKind (kind);
+    return true;
 }
 
-void ControllerMap::replaceBindings (const Bindings& bindings, int kind) noexcept
+bool ControllerMap::replaceBindings (const Bindings& bindings, int kind) noexcept
 {
-    publishAll (bindings, (ProfileKind) juce::jlimit (0, 2, kind), WriteSection::Entry::tryThenJoin);
+    return publishAll (bindings, (ProfileKind) juce::jlimit (0, 2, kind), WriteSection::Entry::tryOnce);
 }
 
 void ControllerMap::selectGeneric() noexcept

@@ -118,8 +118,9 @@ public:
     void selectAkai() noexcept;
 
     /** Publishes all bindings and the profile kind in one write section, unvalidated.
-        Never waits, so the audio thread may call it too. */
-    void replaceBindings (const Bindings& bindings, int profileKind) noexcept;
+        Never waits, so the audio thread may call it too: while another writer is publishing
+        it changes nothing and returns false, and the caller tries again later. */
+    bool replaceBindings (const Bindings& bindings, int profileKind) noexcept;
 
     /** The lowest other slot whose published source equals the binding's, or -1. */
     int duplicateSlot (int slot, const Binding& binding) const noexcept;
@@ -155,8 +156,9 @@ public:
     void releaseHeldInputs() noexcept;
     void clearChannelInputs (int channel) noexcept;
 
-    /** Installs a legacy table: invalid or repeated sources are dropped, the learn ends. */
-    void applyLegacy (const Bindings& bindings) noexcept;
+    /** Installs a legacy table: invalid or repeated sources are dropped, the learn ends.
+        False, with the mapping unchanged, while another writer is publishing (see replaceBindings). */
+    bool applyLegacy (const Bindings& bindings) noexcept;
 
     /** The built-in source of a slot (format 0, pickup off), or the default binding. */
     static Binding builtInBinding (int slot) noexcept;
@@ -183,16 +185,16 @@ public:
     juce::Result resetDefault();
 
 private:
-    /** One write section. Sections from the message thread wait for each other and for a
-        learn capture, so each publishes a whole mapping; the audio thread never waits. */
+    /** One write section. Only one is open at a time, so each publishes a whole mapping:
+        the message thread waits for another writer to finish, the audio thread never waits
+        and gives up instead. */
     class WriteSection
     {
     public:
         enum class Entry
         {
-            wait,       // message thread: wait for other writers to finish
-            tryOnce,    // audio thread: give up when another writer is active
-            tryThenJoin // either thread, never waits: overlap a running writer if needed
+            wait,   // message thread: wait for other writers to finish
+            tryOnce // audio thread: give up when another writer is active
         };
 
         WriteSection (ControllerMap& map, Entry entry) noexcept;
@@ -212,7 +214,8 @@ private:
 
     static constexpr int pressTableSize = 16 * 128;
 
-    void publishAll (const Bindings& bindings, ProfileKind kind, WriteSection::Entry entry) noexcept;
+    /** False when the section could not be opened (tryOnce only): nothing was written. */
+    bool publishAll (const Bindings& bindings, ProfileKind kind, WriteSection::Entry entry) noexcept;
     /** Reads all published words when exactly ownSections write sections are open and none
         began or ended meanwhile. */
     bool readPublished (std::array<uint32_t, slotCount>& words, int32_t ownSections, int32_t& version) const noexcept;

@@ -104,8 +104,11 @@ void StarlyreProcessor::handleStrumControl (const juce::MidiMessage& message, in
 void StarlyreProcessor::syncLegacyControllers()
 {
     const int on = isOn (starlyre::parameters::midiEnabled) ? 1 : 0;
-    if (legacyApplied.exchange (on) == on)
+    if (legacyApplied.load() == on)
         return;
 
-    controllerMap.applyLegacy (instruments::ControllerMap::legacyBindings (on == 1));
+    // While another change of the mapping is under way the table is not installed: the next
+    // block tries again, so the mapping is that change's table, then this one, never a mix.
+    if (controllerMap.applyLegacy (instruments::ControllerMap::legacyBindings (on == 1)))
+        legacyApplied.store (on);
 }

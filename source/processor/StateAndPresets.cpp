@@ -27,6 +27,12 @@ const std::array<Preset, 6> presets { {
 
 const juce::Identifier controllerMapTag { "ControllerMap" };
 
+void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
+{
+    for (auto child = tree.getChildWithName (type); child.isValid(); child = tree.getChildWithName (type))
+        tree.removeChild (child, nullptr);
+}
+
 int clampProgram (int index) noexcept { return juce::jlimit (0, (int) presets.size() - 1, index); }
 
 /** The saved program index; anything that is not a number counts as 0, huge values clamp. */
@@ -100,7 +106,6 @@ void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
     syncLegacyControllers();
     auto state = parameters.copyState();
     state.setProperty ("preset", currentProgram.load(), nullptr);
-    state.removeChild (state.getChildWithName (controllerMapTag), nullptr);
     state.appendChild (controllerMap.state(), nullptr);
 
     if (const auto xml = state.createXml())
@@ -115,6 +120,9 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto tree = juce::ValueTree::fromXml (*xml);
     const auto mapRecord = tree.getChildWithName (controllerMapTag);
+    // The mapping lives in the controller map, which saves its own record: a record left in
+    // the parameters' state would go back to the host beside it, stale.
+    removeChildrenNamed (tree, controllerMapTag);
 
     if (! mapRecord.isValid())
     {

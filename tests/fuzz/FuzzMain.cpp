@@ -4,12 +4,20 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+#include <utility>
+
 namespace
 {
 // The framework shuts down before the program's static objects go, as in a host; registered
 // after the first input, when the framework's own statics already exist, so it runs first.
+// Registered at start as well, for a run that ends before any input (libFuzzer refusing its
+// arguments, or a merge's controlling process): once is enough.
 void shutDownFramework()
 {
+    static bool done = false;
+    if (std::exchange (done, true))
+        return;
     juce::shutdownJuce_GUI();
     juce::Logger::setCurrentLogger (nullptr);
 }
@@ -27,6 +35,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     static starlyre::test::AssertionLogger assertions ([] (const juce::String& message)
                                                        { starlyre::fuzz::fail (message.toRawUTF8()); });
     juce::Logger::setCurrentLogger (&assertions);
+    std::atexit (shutDownFramework);
     return 0;
 }
 

@@ -109,6 +109,45 @@ TEST (HostedLv2, BundleDescribesTheInstrumentItsParametersAndPresets)
         EXPECT_EQ (description.presets[(size_t) i], direct.getProgramName (i).toStdString());
 }
 
+TEST (HostedLv2, EveryNamedValueAHostOffersSelectsThatItem)
+{
+    // Hosts list a parameter's scale points as a menu and send the chosen point's value as it
+    // stands, in the parameter's declared range.
+    const auto bundle = loadBundle();
+    ASSERT_NE (bundle, nullptr);
+    ASSERT_TRUE (bundle->start (48000.0, 64));
+    StarlyreProcessor reader;
+    std::vector<float> left (64), right (64);
+    float* outputs[] { left.data(), right.data() };
+
+    for (const auto* id : starlyre::parameters::ids)
+    {
+        SCOPED_TRACE (id);
+        const auto& described = bundle->description().parameters;
+        const auto found = std::find_if (described.begin(), described.end(), [id] (const auto& p) { return p.id == id; });
+        ASSERT_NE (found, described.end());
+        auto* own = reader.parameters.getParameter (id);
+        const auto named = own->isDiscrete() ? own->getNumSteps() : 0;
+        ASSERT_EQ (found->scalePoints.size(), (size_t) named);
+
+        for (int item = 0; item < named; ++item)
+        {
+            const auto& point = found->scalePoints[(size_t) item];
+            SCOPED_TRACE (point.label);
+            EXPECT_EQ (point.value, found->minimum + (float) item);
+            EXPECT_LE (point.value, found->maximum);
+
+            bundle->setParameter (id, point.value);
+            bundle->run (64, outputs);
+            juce::MemoryBlock saved;
+            ASSERT_TRUE (saved.fromBase64Encoding (bundle->savedState()));
+            reader.setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (own->getCurrentValueAsText().toStdString(), point.label);
+            EXPECT_EQ (own->getText (own->convertTo0to1 (point.value), 1024).toStdString(), point.label);
+        }
+    }
+}
+
 struct Case
 {
     double sampleRate;

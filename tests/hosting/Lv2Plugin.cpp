@@ -9,6 +9,7 @@
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
@@ -22,6 +23,7 @@ namespace
     constexpr std::size_t atomBufferBytes = 1 << 16;
     const char* const rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
     const char* const rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
+    const char* const rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 
     /** A lilv node that frees itself. */
     struct Node
@@ -38,6 +40,41 @@ namespace
         Node key (lilv_new_uri (world, predicate));
         Node value (lilv_world_get (world, subject, key.node, nullptr));
         return value.node != nullptr ? lilv_node_as_float (value.node) : 0.0f;
+    }
+
+    /** A parameter's named values, read as a host reads them to offer a menu. */
+    std::vector<Description::ScalePoint> scalePointsOf (LilvWorld* world, const LilvNode* parameter)
+    {
+        Node scalePoint (lilv_new_uri (world, LV2_CORE__scalePoint));
+        Node label (lilv_new_uri (world, rdfsLabel));
+        std::vector<Description::ScalePoint> points;
+        LilvNodes* found = lilv_world_find_nodes (world, parameter, scalePoint.node, nullptr);
+        LILV_FOREACH (nodes, i, found)
+        {
+            const auto* point = lilv_nodes_get (found, i);
+            Node text (lilv_world_get (world, point, label.node, nullptr));
+            points.push_back ({ text.node != nullptr ? lilv_node_as_string (text.node) : "",
+                                floatOf (world, point, rdfValue) });
+        }
+        lilv_nodes_free (found);
+        std::sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.value < b.value; });
+        return points;
+    }
+
+    /** What the state interface's store callback keeps: the one string property the plug-in saves. */
+    struct StoredString
+    {
+        LV2_URID stringType;
+        std::string text;
+    };
+
+    LV2_State_Status storeString (LV2_State_Handle handle, std::uint32_t, const void* value, std::size_t size,
+                                  std::uint32_t type, std::uint32_t)
+    {
+        auto& stored = *static_cast<StoredString*> (handle);
+        if (type == stored.stringType && size > 0)
+            stored.text.assign (static_cast<const char*> (value), size - 1); // the size counts the terminator
+        return LV2_STATE_SUCCESS;
     }
 
     struct QueuedEvent
@@ -142,7 +179,8 @@ struct Plugin::State
             description.parameters.push_back ({ parameterUri.substr (uri.size() + 1),
                                                 floatOf (world, parameter, LV2_CORE__minimum),
                                                 floatOf (world, parameter, LV2_CORE__maximum),
-                                                floatOf (world, parameter, LV2_CORE__default) });
+                                                floatOf (world, parameter, LV2_CORE__default),
+                                                scalePointsOf (world, parameter) });
         }
         lilv_nodes_free (parameters);
 
@@ -334,5 +372,21 @@ void Plugin::run (int frames, float* const* outputs)
 
     s.writeInput();
     lilv_instance_run (s.instance, (std::uint32_t) frames);
+}
+
+std::string Plugin::savedState()
+{
+    auto& s = *state;
+    const auto* interface = s.instance != nullptr ? static_cast<const LV2_State_Interface*> (
+                                lilv_instance_get_extension_data (s.instance, LV2_STATE__interface))
+                                                  : nullptr;
+    if (interface == nullptr || interface->save == nullptr)
+        return {};
+
+    StoredString stored { s.urid (LV2_ATOM__String), {} };
+    const LV2_Feature* features[] { &s.mapFeature, &s.unmapFeature, nullptr };
+    interface->save (lilv_instance_get_handle (s.instance), storeString, &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                     features);
+    return stored.text;
 }
 } // namespace lv2_host

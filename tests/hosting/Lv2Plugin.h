@@ -12,10 +12,18 @@ namespace lv2_host
 /** What a plug-in's bundle says about it, read without instantiating it. */
 struct Description
 {
+    /** A named value a host may offer in a menu; the value is what the host sends for it. */
+    struct ScalePoint
+    {
+        std::string label;
+        float value = 0;
+    };
+
     struct Parameter
     {
         std::string id; // the part of the parameter's URI after the plug-in's URI and ':'
         float minimum = 0, maximum = 0, defaultValue = 0;
+        std::vector<ScalePoint> scalePoints; // in the order of their values
     };
 
     std::string name;
@@ -59,6 +67,10 @@ public:
 
     /** Runs one block into the given output channels; clears the queued input. */
     void run (int frames, float* const* outputs);
+
+    /** The state the plug-in hands a host that saves the session through the LV2 state
+        interface: the text of its one string property, or empty when it stores none. */
+    std::string savedState();
 
 private:
     struct State;

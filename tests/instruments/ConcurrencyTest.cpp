@@ -1,4 +1,5 @@
 #include "ControllerTestSupport.h"
+#include "PausedWriter.h"
 
 #include <atomic>
 #include <chrono>
@@ -271,4 +272,42 @@ TEST (Concurrency, LearnCaptureRacingCancel)
     EXPECT_TRUE (b == Binding {} || (b.kind == 2 && b.channel == captureChannel));
 }
 } // namespace
+TEST (Concurrency, TheLegacyMappingAndAChangeUnderWayNeverMix)
+{
+    // The audio thread flips the legacy mapping while a message-thread change has stored half
+    // of its slots: the mapping that results is one whole table or the other.
+    struct Case
+    {
+        const char* name;
+        std::function<void (ControllerMap&)> change;
+        bool legacyOn;
+    };
+    const Case cases[] = {
+        { "Akai profile, legacy on", [] (ControllerMap& map) { map.selectAkai(); }, true },
+        { "restored record, legacy off", [] (ControllerMap& map) { ASSERT_TRUE (map.restoreState (generationRecord (1)).wasOk()); },
+          false },
+        { "generic keyboard, legacy on", [] (ControllerMap& map) { map.selectGeneric(); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto legacy = ControllerMap::legacyBindings (c.legacyOn);
+        auto legacyLast = makeMap();
+        c.change (legacyLast);
+        legacyLast.applyLegacy (legacy);
+        auto changeLast = makeMap();
+        changeLast.applyLegacy (legacy);
+        c.change (changeLast);
+        ASSERT_NE (mappingText (legacyLast), mappingText (changeLast));
+
+        auto map = makeMap();
+        {
+            PausedWriter message ([&] { c.change (map); }, ControllerMap::firstKnobSlot);
+            map.applyLegacy (legacy);
+        }
+        const auto text = mappingText (map);
+        EXPECT_TRUE (text == mappingText (legacyLast) || text == mappingText (changeLast)) << text;
+    }
+}
 } // namespace instruments::test

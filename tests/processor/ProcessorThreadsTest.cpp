@@ -1,6 +1,7 @@
 // Hosts automate parameters, load presets and restore state on their own threads while the
 // audio thread renders. The output stays sound, and what the host wrote last is what plays.
 // The ThreadSanitizer build runs these to find unsynchronised sharing.
+#include "../instruments/PausedWriter.h"
 #include "ProcessorHarness.h"
 #include "processor/Parameters.h"
 
@@ -125,4 +126,32 @@ TEST (ProcessorThreads, PresetsStateAndLearnsWhileBlocksRender)
     h.processor.setStateInformation (settled.getData(), (int) settled.getSize());
     h.block (64);
     EXPECT_EQ (savedState (h.processor), settled);
+}
+
+TEST (ProcessorThreads, TheLegacySwitchDuringAMappingChangeTakesEffectWholeAfterIt)
+{
+    using Map = instruments::ControllerMap;
+    Harness h;
+    h.block (64);
+    Map akai ("Starlyre", true, juce::File());
+    akai.selectAkai();
+    const auto legacy = Map::legacyBindings (true);
+    const auto expectMapping = [&] (auto&& expected)
+    {
+        for (int slot = 0; slot < Map::slotCount; ++slot)
+            EXPECT_EQ (h.processor.controllerMap.binding (slot).pack(), expected (slot).pack()) << "slot " << slot;
+    };
+
+    {
+        // The host switches the legacy mapping on while the editor's profile change is halfway.
+        instruments::test::PausedWriter message ([&] { h.processor.controllerMap.selectAkai(); }, Map::firstKnobSlot);
+        h.processor.set ("midiEnabled", 1.0f, false);
+        h.block (64);
+    }
+    expectMapping ([&] (int slot) { return akai.binding (slot); });
+
+    // The switch came last, so its table is what plays from the next block on.
+    h.block (64);
+    expectMapping ([&] (int slot) { return legacy[(size_t) slot]; });
+    EXPECT_EQ (h.processor.controllerMap.profileKind(), Map::ProfileKind::custom);
 }

@@ -245,6 +245,53 @@ TEST (HostState, AnInvalidMapRecordRestoresParametersAndFallsBackToGeneric)
     EXPECT_EQ (copy.controllerMap.profileKind(), instruments::ControllerMap::ProfileKind::generic);
 }
 
+TEST (HostState, TheSavedStateHoldsOneMapRecordTheCurrentMappings)
+{
+    // A host blob may carry a second controller-map record; only the instrument's own mapping
+    // goes back to the host, and the saved state restores to itself.
+    StarlyreProcessor original;
+    ASSERT_TRUE (original.controllerMap.setBinding (4, { 1, 3, 64, 0, true }).wasOk());
+    const auto good = xmlOf (saved (original));
+    const auto* goodMap = good->getChildByName ("ControllerMap");
+    ASSERT_NE (goodMap, nullptr);
+    juce::XmlElement damagedMap ("ControllerMap");
+    damagedMap.setAttribute ("version", 1);
+
+    struct Case
+    {
+        const char* name;
+        const juce::XmlElement* first;
+        const juce::XmlElement* second;
+        bool restoresTheBinding;
+    };
+    for (const auto& c : { Case { "damaged, then whole", &damagedMap, goodMap, false },
+                           Case { "whole, then damaged", goodMap, &damagedMap, true },
+                           Case { "whole twice", goodMap, goodMap, true } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::XmlElement xml (*good);
+        xml.deleteAllChildElementsWithTagName ("ControllerMap");
+        xml.insertChildElement (new juce::XmlElement (*c.first), 3);
+        xml.addChildElement (new juce::XmlElement (*c.second));
+
+        StarlyreProcessor copy;
+        restore (copy, blobOf (xml));
+        EXPECT_EQ (copy.controllerMap.binding (4).kind, c.restoresTheBinding ? 1 : 0);
+
+        const auto first = saved (copy);
+        const auto document = xmlOf (first);
+        std::vector<const juce::XmlElement*> records;
+        for (auto* child : document->getChildWithTagNameIterator ("ControllerMap"))
+            records.push_back (child);
+        ASSERT_EQ (records.size(), 1u);
+        EXPECT_TRUE (records.front()->isEquivalentTo (copy.controllerMap.state().createXml().get(), false));
+
+        restore (copy, first);
+        EXPECT_EQ (saved (copy), first);
+        EXPECT_EQ (copy.controllerMap.binding (4).kind, c.restoresTheBinding ? 1 : 0);
+    }
+}
+
 TEST (HostState, ForeignOrDamagedBlobsChangeNothing)
 {
     Harness h;

@@ -44,6 +44,12 @@ bool ExpectedFrameworkAssertions::active() noexcept { return expectedDepth > 0; 
 
 AssertionLogger::AssertionLogger (std::function<void (const juce::String&)> onFault) : fault (std::move (onFault)) {}
 
+AssertionLogger::~AssertionLogger()
+{
+    if (juce::Logger::getCurrentLogger() == this)
+        juce::Logger::setCurrentLogger (nullptr);
+}
+
 void AssertionLogger::logMessage (const juce::String& message)
 {
     if (! message.startsWith (assertionPrefix))

@@ -32,6 +32,10 @@ class AssertionLogger : public juce::Logger
 {
 public:
     explicit AssertionLogger (std::function<void (const juce::String&)> onFault);
+    /** Unhooks itself if it is still the framework's logger: a program that ends early (a
+        fuzz target refusing its arguments) destroys it before the framework shuts down, and
+        the framework's last log lines would otherwise reach a destroyed logger. */
+    ~AssertionLogger() override;
     void logMessage (const juce::String& message) override;
 
 private:
