@@ -14,7 +14,7 @@ int paddedLength (int count) noexcept
     return (count + lanes - 1) / lanes * lanes;
 }
 
-/** A chord voice's samples from its sines, added into left and right. Without branches, so that the
+/** A chord voice's samples from its table reads, added into left and right. Without branches, so that the
     loop vectorises: a silent sample (level 0) or a faded-out harmonic (fade 0) adds a zero, which changes no
     sum. The parameters do not alias; saying so lets the compiler vectorise without checking. */
 void mixChord (const float* __restrict x,
@@ -42,7 +42,7 @@ void mixChord (const float* __restrict x,
         right[i] += out * toRight;
     }
 }
-/** A bass voice's samples from its sines (the second harmonic's only while it sounds), added into left
+/** A bass voice's samples from its table reads (the second harmonic's only while it sounds), added into left
     and right; returns the last one before the bass level. The arrays do not alias: saying so lets the loops
     vectorise. */
 float mixBass (const float* __restrict x,
@@ -75,7 +75,7 @@ float mixBass (const float* __restrict x,
 } // namespace
 
 // Each voice runs its recurrences one sample at a time, exactly as its own per-sample step would,
-// collecting the phases of its sines; the sines then run as one vectorised batch.
+// collecting the phases it reads the table at; the table reads then run as one vectorised batch.
 
 void Synth::renderChordVoice (int index, Chunk& chunk, int count) noexcept
 {
@@ -147,11 +147,13 @@ void Synth::renderChordVoice (int index, Chunk& chunk, int count) noexcept
     const int padded = paddedLength (last);
     std::fill (phase + last, phase + padded, 0.0);
     std::fill (detuned + last, detuned + padded, 0.0);
-    const auto sines = kernelSet->sines;
-    sines (phase, 1.0, reads[0], padded);
-    sines (detuned, 1.0, reads[1], padded);
-    sines (phase, 2.0, reads[2], padded);
-    sines (phase, 3.0, reads[3], padded);
+    const auto read = kernelSet->read;
+    const kernels::SineTables sine { sinePairs.data() };
+    // Scaling by 4096 k rounds exactly as k * phase does, then scales exactly.
+    read (sine, phase, 4096.0, reads[0], padded);
+    read (sine, detuned, 4096.0, reads[1], padded);
+    read (sine, phase, 8192.0, reads[2], padded);
+    read (sine, phase, 12288.0, reads[3], padded);
 
     const float pan = chordPans[(size_t) index];
     const float toLeft = 0.7071f - 0.34f * pan;
@@ -204,10 +206,11 @@ void Synth::renderBassVoice (BassVoice& record, Chunk& chunk, int count) noexcep
 
     const int padded = paddedLength (last);
     std::fill (phase + last, phase + padded, 0.0);
-    const auto sines = kernelSet->sines;
-    sines (phase, 1.0, reads[0], padded);
+    const auto read = kernelSet->read;
+    const kernels::SineTables sine { sinePairs.data() };
+    read (sine, phase, 4096.0, reads[0], padded);
     if (fade2 > 0.0f)
-        sines (phase, 2.0, reads[1], padded);
+        read (sine, phase, 8192.0, reads[1], padded);
 
     const float out = mixBass (reads[0], fade2 > 0.0f ? reads[1] : nullptr, fade2, level, attack, declick, voice.gain,
                                chunk.bassLevel.data(), chunk.left.data(), chunk.right.data(), last);

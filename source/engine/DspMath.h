@@ -7,6 +7,7 @@
 // Small numeric helpers shared by every voice of the engine.
 namespace starlyre::dsp
 {
+constexpr int sineTableSize = 4096;
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double sixtyDecibels = 6.90775527898; // ln (1000)
 constexpr float flushLimit = 1.0e-20f;

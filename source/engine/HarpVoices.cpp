@@ -68,6 +68,7 @@ void Synth::renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcep
 
     const auto run = kernelSet->harp[voiceType][chunk.crossfading ? previousVoiceType : 3];
     run ({ bank,
+           { sinePairs.data() },
            chunk.tone.data(),
            chunk.harpLevel.data(),
            chunk.crossfade.data(),

@@ -12,7 +12,8 @@ constexpr int lanes = kernels::lanes;
 /** What one percussion voice needs besides its own record, fixed over a stretch. */
 struct DrumContext
 {
-    kernels::SineReader sines;
+    kernels::SineTables sine;
+    kernels::TableReader read;
     bool flush; // the click or the declick may reach the flush limit in this stretch
     float highpass, lowpass, decayMul, sweepMul, clickMul, declickMul;
     double pitchStep;
@@ -27,7 +28,7 @@ constexpr int oscillatorCount = I == drumkit::closedHat || I == drumkit::openHat
                                 : I == drumkit::clap || I == drumkit::shaker    ? 0
                                                                                 : 2;
 
-/** Per-sample values of one voice over a stretch, collected before its sines. */
+/** Per-sample values of one voice over a stretch, collected before its table reads. */
 struct DrumStretch
 {
     alignas (32) double phases[3][kernels::chunkSize];
@@ -80,7 +81,7 @@ float mixDrum (const DrumStretch& st, bool released, float gain, const float* __
 }
 
 /** Runs one voice of instrument I over `produced` samples. Its recurrences (noise filters, envelopes,
-    phases) go one sample at a time, exactly as the voice's own step; the sines go as a batch. */
+    phases) go one sample at a time, exactly as the voice's own step; the table reads go as a batch. */
 template <int I, bool Flush>
 void runDrum (Synth::DrumVoice& record, const float* noise, const float* drumLevel, float* left, float* right, int produced, const DrumContext& c) noexcept
 {
@@ -133,7 +134,7 @@ void runDrum (Synth::DrumVoice& record, const float* noise, const float* drumLev
     for (int k = 0; k < oscillatorCount<I>; ++k)
     {
         std::fill (st.phases[k] + produced, st.phases[k] + padded, 0.0);
-        c.sines (st.phases[k], 1.0, st.reads[k], padded);
+        c.read (c.sine, st.phases[k], 4096.0, st.reads[k], padded);
     }
 
     v.lastOut = mixDrum<I> (st, v.released, v.gain, drumLevel, left, right, produced, c.toLeft, c.toRight);
@@ -214,7 +215,8 @@ void Synth::renderDrumVoices (Chunk& chunk, int count) noexcept
         const auto k = (size_t) voice.instrument;
         const float pan = drumkit::shapes[k].pan;
         const bool flush = ! dsp::clearOfFlush (voice.click, clickFlushZone) || ! dsp::clearOfFlush (voice.declick, declickFlushZone);
-        const DrumContext context { kernelSet->sines,
+        const DrumContext context { { sinePairs.data() },
+                                    kernelSet->read,
                                     flush,
                                     noiseHighpassCoef[k],
                                     noiseLowpassCoef[k],

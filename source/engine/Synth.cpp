@@ -51,6 +51,14 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
     sampleRate = fs;
     inverseSampleRate = 1.0 / fs;
 
+    for (int i = 0; i <= dsp::sineTableSize; ++i)
+        sineTable[(size_t) i] = (float) std::sin (dsp::twoPi * i / dsp::sineTableSize);
+    for (size_t i = 0; i < (size_t) dsp::sineTableSize; ++i)
+    {
+        sinePairs[2 * i] = sineTable[i];
+        sinePairs[2 * i + 1] = sineTable[i + 1] - sineTable[i];
+    }
+
     smoothCoef = dsp::smoothingCoefficient (fs, 0.02);
     chordAttackCoef = dsp::smoothingCoefficient (fs, 0.012);
     chordReleaseMul = dsp::decayMultiplier (fs, 0.2);

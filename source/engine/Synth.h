@@ -155,6 +155,8 @@ private:
     std::array<ChordVoice, 4> chordVoices {};
     std::array<BassVoice, 4> bassVoices {};
     std::array<DrumVoice, 16> drumVoices {};
+    std::array<float, 4097> sineTable {};
+    alignas (8) std::array<float, 8192> sinePairs {}; // entry and step to the next, one gathered 8-byte read each
     std::array<DelayLine, 6> combs;
     std::array<DelayLine, 2> allpasses;
     std::array<float, 6> combDamp {};

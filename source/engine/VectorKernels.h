@@ -1,13 +1,18 @@
 #pragma once
 
 // The engine's vectorised inner loops: the harp strings eight at a time, one string per lane, and batches of
-// sines. Built once for every machine and, where the compiler can target it, once more for AVX2; prepare picks
-// one set. Both give the same samples: the envelopes exactly as the engine's plain per-sample arithmetic, the
-// sines within about 2e-7 of the true sine.
+// sine-table reads. Built once for every machine and, where the compiler can target it, once more for AVX2;
+// prepare picks one set. Both give exactly the samples of the engine's plain per-sample arithmetic.
 namespace starlyre::kernels
 {
 constexpr int chunkSize = 64;
 constexpr int lanes = 8; // the most any build runs side by side: banks and batches are padded to multiples of it
+
+/** The engine's sine table split for lerping: entry i and the step to entry i + 1. */
+struct SineTables
+{
+    const float* pairs; // 4096 pairs (value[i], value[i + 1] - value[i]), one 8-byte read each
+};
 
 /** The ringing strings of one stretch, in voice order, one per lane; a whole number of lanes are filled,
     the ones past `strings` with a silent string. */
@@ -54,6 +59,7 @@ struct StringBank
 struct HarpStretch
 {
     StringBank& bank;
+    SineTables sine;
     const float* tone;
     const float* harpLevel;
     const float* crossfade;
@@ -67,9 +73,9 @@ struct HarpStretch
 
 using HarpRunner = void (*) (const HarpStretch& stretch);
 
-/** sin (2 pi harmonic phase) at `padded` phases (a multiple of lanes; every harmonic phase below 2^31). The
-    product rounds as the plain renderer's harmonic * phase does. */
-using SineReader = void (*) (const double* phases, double harmonic, float* values, int padded);
+/** Reads the sine table at `padded` positions phase * scale (a multiple of lanes; scale a multiple of 4096,
+    every position below 2^31), giving exactly what the engine's scalar read of harmonic scale / 4096 gives. */
+using TableReader = void (*) (const SineTables& sine, const double* phases, double scale, float* values, int padded);
 
 /** The ambience's combs over one stretch, side by side: rows[c] holds comb c's reads on entry and its writes
     on exit (rows past the sixth are silent). Columns past count are left finite. */
@@ -89,7 +95,7 @@ struct KernelSet
 {
     /** The strings' runner for harp voice type (0..2), fading from previous (0..2; 3 when no crossfade runs). */
     HarpRunner harp[3][4];
-    SineReader sines;
+    TableReader read;
     CombRunner combs;
 };
 

@@ -1,4 +1,4 @@
-// The kernels built with AVX2 enabled: eight strings in one register.
+// The kernels built with AVX2 enabled: eight strings in one register, the table reads gathered.
 #include "engine/VectorKernelsImpl.h"
 
 namespace starlyre::kernels

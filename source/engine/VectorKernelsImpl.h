@@ -4,10 +4,10 @@
 // compiled for different instruction sets never stand in for one another; for the same reason it calls
 // no function of the engine's or the standard library's that the linker could share between the builds.
 //
-// Every envelope step is the engine's own arithmetic, in the same order as the plain per-sample renderer; the
-// sines come from polynomials rather than its table (VectorSine.h), the same float operations in both builds.
+// Every sine is the engine's interpolated table read and every envelope step the engine's own arithmetic, in
+// the same order; only the strings' triangle harmonics come from a recurrence instead of reads of their own.
 
-#include "engine/VectorSine.h"
+#include "engine/VectorLanes.h"
 
 namespace starlyre::kernels
 {
@@ -30,40 +30,46 @@ struct StringShapes
 };
 
 /** The fundamental and harmonics 2, 3, 5 and 7 faded; the Glass voice alone needs only the first two. The
-    harmonics come from the fundamental's sine and cosine by the recurrence sin ((k + 1) p) = 2 cos p sin kp
-    - sin ((k - 1) p): a few multiplies instead of a sine each. */
+    triangle's harmonics come from the fundamental's sine and cosine by the recurrence sin ((k + 1) p) =
+    2 cos p sin kp - sin ((k - 1) p): two table reads instead of five, within 3e-6 of the harmonics' own reads. */
 template <bool Triangle>
-[[gnu::always_inline]] inline Harmonics harmonicsAt (Doubles phase, const StringShapes& shape) noexcept
+[[gnu::always_inline]] inline Harmonics harmonicsAt (const SineTables& sine, Doubles phase, const StringShapes& shape) noexcept
 {
-    const SineCosine first = sineCosineOf (phase);
-    const Floats twiceCosine = first.cosine + first.cosine;
-    const Floats s2 = twiceCosine * first.sine;
+    // Scaling by 4096 k rounds exactly as k * phase does, then scales exactly.
     Harmonics h {};
-    h.x = first.sine;
-    h.h2 = shape.fade2 * s2;
+    h.x = readTable (sine, phase * 4096.0);
     if constexpr (Triangle)
     {
-        const Floats s3 = twiceCosine * s2 - first.sine;
+        const Floats cosine = readTable (sine, (phase + 0.25) * 4096.0);
+        const Floats twiceCosine = cosine + cosine;
+        const Floats s2 = twiceCosine * h.x;
+        const Floats s3 = twiceCosine * s2 - h.x;
         const Floats s4 = twiceCosine * s3 - s2;
         const Floats s5 = twiceCosine * s4 - s3;
         const Floats s6 = twiceCosine * s5 - s4;
         const Floats s7 = twiceCosine * s6 - s5;
+        h.h2 = shape.fade2 * s2;
         h.h3 = shape.fade3 * s3;
         h.h5 = shape.fade5 * s5;
         h.h7 = shape.fade7 * s7;
+    }
+    else
+    {
+        h.h2 = shape.fade2 * readTable (sine, phase * 8192.0);
     }
     return h;
 }
 
 /** The Glass voice's fundamental, phase-modulated by the second harmonic with an index of m radians. */
-[[gnu::always_inline]] inline Floats glassModulated (Doubles phase, Floats h2, float tone, Floats brightness, const StringShapes& shape) noexcept
+[[gnu::always_inline]] inline Floats glassModulated (const SineTables& sine, Doubles phase, Floats h2, float tone, Floats brightness, const StringShapes& shape) noexcept
 {
     const Floats e = (0.92f * tone + 0.12f) * (0.88f * brightness + 0.12f);
     const Floats m = lesser (e, shape.glassLimit);
-    return sineOf (phase + toDoubles (h2 * m) / twoPi);
+    const Doubles p = phase + toDoubles (h2 * m) / twoPi;
+    return readTable (sine, select (p < 0.0, p + 1.0, p) * 4096.0);
 }
 
-/** One sample of the harp waveform of voice Type (0 Classic, 1 Soft, 2 Glass), given its sines. */
+/** One sample of the harp waveform of voice Type (0 Classic, 1 Soft, 2 Glass), given its table reads. */
 template <int Type>
 [[gnu::always_inline]] inline Floats harpWave (const Harmonics& h, Floats glassFundamental, Floats partialSine, float tone, Floats brightness, const StringShapes& shape) noexcept
 {
@@ -87,6 +93,7 @@ void runStringGroup (const HarpStretch& job, int first, int used) noexcept
     constexpr bool glass = Type == 2 || Previous == 2;
     constexpr bool triangle = Type != 2 || (Previous >= 0 && Previous != 2);
     StringBank& bank = job.bank;
+    const SineTables sine = job.sine;
     const int count = job.count;
 
     const StringShapes shape { Floats::load (bank.fade2 + first),      Floats::load (bank.fade3 + first),
@@ -121,12 +128,12 @@ void runStringGroup (const HarpStretch& job, int first, int used) noexcept
     for (int i = 0; i < count; ++i)
     {
         const float tone = job.tone[i];
-        const Harmonics h = harmonicsAt<triangle> (phase, shape);
+        const Harmonics h = harmonicsAt<triangle> (sine, phase, shape);
         Floats partialSine {}, glassFundamental {};
         if constexpr (glass)
         {
-            partialSine = sineOf (partialPhase);
-            glassFundamental = glassModulated (phase, h.h2, tone, brightness, shape);
+            partialSine = readTable (sine, partialPhase * 4096.0);
+            glassFundamental = glassModulated (sine, phase, h.h2, tone, brightness, shape);
         }
         Floats w = harpWave<Type> (h, glassFundamental, partialSine, tone, brightness, shape);
         if constexpr (Previous >= 0)
@@ -214,10 +221,11 @@ void runStrings (const HarpStretch& job) noexcept
     }
 }
 
-void sinesAt (const double* phases, double harmonic, float* values, int padded) noexcept
+void readPositions (const SineTables& table, const double* phases, double scale, float* values, int padded) noexcept
 {
+    const SineTables sine = table;
     for (int i = 0; i < padded; i += width)
-        sineOf (Doubles::load (phases + i) * harmonic).store (values + i);
+        readTable (sine, Doubles::load (phases + i) * scale).store (values + i);
 }
 
 void runCombs (const CombStretch& job) noexcept
@@ -250,7 +258,7 @@ constexpr HarpRunner fadingFrom (int previous) noexcept
 constexpr KernelSet kernelSet { { { fadingFrom<0> (0), fadingFrom<0> (1), fadingFrom<0> (2), fadingFrom<0> (3) },
                                   { fadingFrom<1> (0), fadingFrom<1> (1), fadingFrom<1> (2), fadingFrom<1> (3) },
                                   { fadingFrom<2> (0), fadingFrom<2> (1), fadingFrom<2> (2), fadingFrom<2> (3) } },
-                                &sinesAt,
+                                &readPositions,
                                 &runCombs };
 } // namespace
 } // namespace starlyre::kernels

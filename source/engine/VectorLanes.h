@@ -2,8 +2,8 @@
 
 // Lanes of floats or doubles held as the compiler's own vectors of the processor's native width: four lanes
 // in the portable build (one SSE or NEON register of floats), eight with AVX2. Every build turns the same
-// source into what its processor offers. Only the transposes have hand-written AVX2 forms. Included by the
-// kernel builds only; everything here has internal linkage.
+// source into what its processor offers. Only the gathered table read and the transpose have hand-written
+// AVX2 forms. Included by the kernel builds only; everything here has internal linkage.
 
 #include "engine/VectorKernels.h"
 
@@ -194,6 +194,69 @@ template <typename Half, typename Target, typename Source>
 {
     constexpr std::int32_t indices[8] { 0, 1, 2, 3, 4, 5, 6, 7 };
     return Ints::load (indices);
+}
+
+/** The sine table read at x = (phase mod 1) * 4096 for x in [0, 2^31): exactly the engine's scalar read
+    (same index, same fraction, the same float operations). */
+[[gnu::always_inline]] inline Floats readTable (const SineTables& sine, const Doubles& x) noexcept
+{
+#if defined(__AVX2__)
+    __m256d low, high;
+    std::memcpy (&low, &x.part[0], sizeof (low));
+    std::memcpy (&high, &x.part[1], sizeof (high));
+    const __m128i wholeLow = _mm256_cvttpd_epi32 (low);
+    const __m128i wholeHigh = _mm256_cvttpd_epi32 (high);
+    // The whole part again as a double by rounding toward zero: the same value as converting it back.
+    constexpr int towardZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m128 tLow = _mm256_cvtpd_ps (_mm256_sub_pd (low, _mm256_round_pd (low, towardZero)));
+    const __m128 tHigh = _mm256_cvtpd_ps (_mm256_sub_pd (high, _mm256_round_pd (high, towardZero)));
+    const __m256 t = _mm256_set_m128 (tHigh, tLow);
+
+    // Entries 0, 1, 4, 5 in one gather of (value, step) pairs and 2, 3, 6, 7 in the other, so that
+    // splitting the pairs leaves values and steps in lane order.
+    const __m128i mask = _mm_set1_epi32 (4095);
+    const __m128i first = _mm_and_si128 (_mm_unpacklo_epi64 (wholeLow, wholeHigh), mask);
+    const __m128i second = _mm_and_si128 (_mm_unpackhi_epi64 (wholeLow, wholeHigh), mask);
+    const auto* pairs = reinterpret_cast<const double*> (sine.pairs);
+    const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+    const __m256 a = _mm256_castpd_ps (_mm256_mask_i32gather_pd (_mm256_setzero_pd(), pairs, first, all, 8));
+    const __m256 b = _mm256_castpd_ps (_mm256_mask_i32gather_pd (_mm256_setzero_pd(), pairs, second, all, 8));
+    const __m256 value = _mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m256 step = _mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+    const __m256 read = _mm256_add_ps (value, _mm256_mul_ps (t, step));
+    Floats out;
+    std::memcpy (&out.part[0], &read, sizeof (read));
+    return out;
+#else
+    static_assert (width == 4, "the portable read fills one native vector of four floats");
+    // Each native vector of doubles gives half a native vector of indices and fractions.
+    HalfIntPart index[Doubles::parts];
+    HalfFloatPart fraction[Doubles::parts];
+    for (int k = 0; k < Doubles::parts; ++k)
+    {
+        const HalfIntPart whole = __builtin_convertvector (x.part[k], HalfIntPart);
+        fraction[k] = __builtin_convertvector (x.part[k] - __builtin_convertvector (whole, DoublePart), HalfFloatPart);
+        index[k] = whole & 4095;
+    }
+    Floats t;
+    t.part[0] = joined (fraction[0], fraction[1]);
+
+    // One 8-byte read of (value, step) per lane, then the pairs split into values and steps. The indices go
+    // through memory: fetching them from the vector lane by lane costs more.
+    std::int32_t at[width];
+    std::memcpy (at, index, sizeof (at));
+    const auto pairAt = [&sine] (std::int32_t entry) {
+        HalfFloatPart pair;
+        std::memcpy (&pair, reinterpret_cast<const char*> (sine.pairs) + 8 * (std::int64_t) entry, sizeof (pair));
+        return pair;
+    };
+    const FloatPart low = joined (pairAt (at[0]), pairAt (at[1]));
+    const FloatPart high = joined (pairAt (at[2]), pairAt (at[3]));
+    Floats value, step;
+    value.part[0] = __builtin_shufflevector (low, high, 0, 2, 4, 6);
+    step.part[0] = __builtin_shufflevector (low, high, 1, 3, 5, 7);
+    return value + t * step;
+#endif
 }
 
 #if defined(__AVX2__)

@@ -1,5 +1,5 @@
 // The engine's render written as plainly as possible, one sample and one voice at a time.
-// The optimised Synth::render must stay within a bound of its samples (EquivalenceTest.cpp states it).
+// The optimised Synth::render must give its samples exactly (EquivalenceTest.cpp states the bound).
 
 #include "SynthProbe.h"
 
@@ -8,7 +8,6 @@
 #include "engine/DspMath.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -21,32 +20,17 @@ struct SynthProbe::Reference
     using DrumVoice = Synth::DrumVoice;
     using BassVoice = Synth::BassVoice;
 
-    static constexpr int sineTableSize = 4096;
-
-    /** The sine in a table of 4096 entries and a guard entry, the sound's definition of a sine. */
-    static const std::array<float, sineTableSize + 1>& sineTable()
+    /** The interpolated lookup in the 4096-entry table with its guard entry. */
+    static float sineAt (const Synth& s, double p)
     {
-        static const auto table = [] {
-            std::array<float, sineTableSize + 1> values {};
-            for (int i = 0; i <= sineTableSize; ++i)
-                values[(size_t) i] = (float) std::sin (dsp::twoPi * i / sineTableSize);
-            return values;
-        }();
-        return table;
-    }
-
-    /** The interpolated lookup in the table. */
-    static float sineAt (const Synth&, double p)
-    {
-        const auto& table = sineTable();
         const double f = p - std::floor (p);
-        const double x = f * sineTableSize;
+        const double x = f * 4096.0;
         const auto i = (int) x;
         // A tiny negative phase rounds f up to exactly 1: that is the start of the next cycle.
-        if (i >= sineTableSize)
-            return table[0];
+        if (i >= 4096)
+            return s.sineTable[0];
         const auto t = (float) (x - i);
-        return table[(size_t) i] + t * (table[(size_t) i + 1] - table[(size_t) i]);
+        return s.sineTable[(size_t) i] + t * (s.sineTable[(size_t) i + 1] - s.sineTable[(size_t) i]);
     }
 
     static float harpWave (const Synth& s, const HarpVoice& voice, float x, int type)

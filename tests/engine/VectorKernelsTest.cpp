@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -12,44 +11,49 @@ namespace
 {
 using namespace starlyre::kernels;
 
-/** How far a kernel's sine may be from the sound's sine, the interpolated 4096-entry table, anywhere in the cycle. */
-constexpr double sineAccuracy = 2.5e-7;
-
-float tableSine (double p)
+/** The engine's sine table in the three layouts the kernels read. */
+struct Tables
 {
-    static const auto table = [] {
-        std::array<float, 4097> values {};
+    Tables()
+    {
         for (int i = 0; i <= 4096; ++i)
-            values[(size_t) i] = (float) std::sin (6.283185307179586 * i / 4096.0);
-        return values;
-    }();
-    const double x = (p - std::floor (p)) * 4096.0;
-    const auto i = (size_t) x;
-    const auto t = (float) (x - (double) i);
-    return table[i] + t * (table[i + 1] - table[i]);
-}
-
-TEST (VectorKernels, SinesFollowTheInterpolatedTableOverWholeCyclesAtHarmonics)
-{
-    // A fine sweep of the cycle, the quarter points and their neighbours, and phases just short of a whole cycle.
-    std::vector<double> phases;
-    for (int i = 0; i < 4096 * 8; ++i)
-        phases.push_back ((i + 0.37) / (4096 * 8));
-    for (const double p : { 0.0, 0.25, 0.5, 0.75, 0.9999997, 0.25 - 1.0e-9, 0.5 + 1.0e-9, 0.75 - 1.0e-9, 0.99981 })
-        phases.push_back (p);
-    while (phases.size() % lanes != 0)
-        phases.push_back (0.125);
-    std::vector<float> values (phases.size());
-
-    for (auto sines : { portableKernels().sines, avx2Kernels().sines })
-        for (const double harmonic : { 1.0, 2.0, 3.0, 7.0 })
+            value[(size_t) i] = (float) std::sin (6.283185307179586 * i / 4096.0);
+        for (size_t i = 0; i < 4096; ++i)
         {
-            sines (phases.data(), harmonic, values.data(), (int) phases.size());
-            double worst = 0.0;
+            step[i] = value[i + 1] - value[i];
+            pairs[2 * i] = value[i];
+            pairs[2 * i + 1] = step[i];
+        }
+    }
+
+    SineTables view() const { return { pairs.data() }; }
+
+    std::array<float, 4097> value {};
+    std::array<float, 4096> step {};
+    alignas (8) std::array<float, 8192> pairs {};
+};
+
+const Tables tables;
+
+TEST (VectorKernels, TableReadsLerpTheTableAtHarmonicsAndWrapWholeCycles)
+{
+    alignas (32) std::array<double, 16> phases { 0.0,    0.5 / 4096, 0.99981, 0.9999997, 0.25,   0.33333333, 0.5, 0.7,
+                                                 0.125,  0.0625,     0.1,     0.003,     0.9375, 0.75,       0.6, 0.999 };
+    alignas (32) std::array<float, 16> values {};
+    for (auto read : { portableKernels().read, avx2Kernels().read })
+        for (const double harmonic : { 1.0, 3.0, 7.0 })
+        {
+            const double scale = 4096.0 * harmonic;
+            read (tables.view(), phases.data(), scale, values.data(), 16);
             for (size_t i = 0; i < phases.size(); ++i)
-                worst = std::max (worst, (double) std::abs (values[i] - tableSine (harmonic * phases[i])));
-            EXPECT_LE (worst, sineAccuracy) << "harmonic " << harmonic;
-            RecordProperty ("worstSineDifference", ::testing::PrintToString (worst));
+            {
+                const double position = phases[i] * scale;
+                const double cycle = std::fmod (position, 4096.0);
+                const auto entry = (size_t) cycle;
+                const auto t = (float) (cycle - (double) entry);
+                EXPECT_EQ (values[i], tables.value[entry] + t * tables.step[entry]) << phases[i] << " x " << harmonic;
+                EXPECT_NEAR (values[i], std::sin (6.283185307179586 * harmonic * phases[i]), 4.0e-7) << phases[i] << " x " << harmonic;
+            }
         }
 }
 
@@ -114,7 +118,7 @@ TEST (VectorKernels, BothBuildsRunStringsIdentically)
                 StringBank portable = randomStrings (careful), wide = randomStrings (careful);
                 alignas (32) std::array<float, chunkSize> left {}, right {}, wideLeft {}, wideRight {};
                 const auto stretch = [&] (StringBank& bank, std::array<float, chunkSize>& l, std::array<float, chunkSize>& r) {
-                    return HarpStretch { bank, tone.data(), harpLevel.data(), crossfade.data(), l.data(), r.data(), count, 0.9993f, 0.99f, 1.0 / 48000.0 };
+                    return HarpStretch { bank, tables.view(), tone.data(), harpLevel.data(), crossfade.data(), l.data(), r.data(), count, 0.9993f, 0.99f, 1.0 / 48000.0 };
                 };
                 portableKernels().harp[type][previous](stretch (portable, left, right));
                 avx2Kernels().harp[type][previous](stretch (wide, wideLeft, wideRight));
