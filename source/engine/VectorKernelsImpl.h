@@ -31,7 +31,8 @@ struct StringShapes
 
 /** The fundamental and harmonics 2, 3, 5 and 7 faded; the Glass voice alone needs only the first two. The
     triangle's harmonics come from the fundamental's sine and cosine by the recurrence sin ((k + 1) p) =
-    2 cos p sin kp - sin ((k - 1) p): two table reads instead of five, within 3e-6 of the harmonics' own reads. */
+    2 cos p sin kp - sin ((k - 1) p): two table reads instead of five. Harmonic k lands within about k^2 1.6e-7
+    of its own read (7.7e-6 for the seventh, which weighs 0.02 in the wave). */
 template <bool Triangle>
 [[gnu::always_inline]] inline Harmonics harmonicsAt (const SineTables& sine, Doubles phase, const StringShapes& shape) noexcept
 {
