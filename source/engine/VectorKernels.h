@@ -2,7 +2,8 @@
 
 // The engine's vectorised inner loops: the harp strings eight at a time, one string per lane, and batches of
 // sine-table reads. Built once for every machine and, where the compiler can target it, once more for AVX2;
-// prepare picks one set. Both give exactly the samples of the engine's plain per-sample arithmetic.
+// prepare picks one set. Both give the same samples: the plain per-sample arithmetic's, but for the strings'
+// triangle harmonics, which come from a recurrence instead of reads of their own.
 namespace starlyre::kernels
 {
 constexpr int chunkSize = 64;

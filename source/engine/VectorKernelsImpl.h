@@ -4,8 +4,8 @@
 // compiled for different instruction sets never stand in for one another; for the same reason it calls
 // no function of the engine's or the standard library's that the linker could share between the builds.
 //
-// Every sine is the engine's interpolated table read and every envelope step the engine's own arithmetic,
-// in the same order, so both builds give the samples of the plain per-sample renderer.
+// Every sine is the engine's interpolated table read and every envelope step the engine's own arithmetic, in
+// the same order; only the strings' triangle harmonics come from a recurrence instead of reads of their own.
 
 #include "engine/VectorLanes.h"
 
@@ -29,19 +29,34 @@ struct StringShapes
     Floats fade2, fade3, fade5, fade7, glassLimit, partialGain;
 };
 
-/** The fundamental and harmonics 2, 3, 5 and 7 faded; the Glass voice alone needs only the first two. */
+/** The fundamental and harmonics 2, 3, 5 and 7 faded; the Glass voice alone needs only the first two. The
+    triangle's harmonics come from the fundamental's sine and cosine by the recurrence sin ((k + 1) p) =
+    2 cos p sin kp - sin ((k - 1) p): two table reads instead of five. Harmonic k lands within about k^2 1.6e-7
+    of its own read (7.7e-6 for the seventh, which weighs 0.02 in the wave). */
 template <bool Triangle>
 [[gnu::always_inline]] inline Harmonics harmonicsAt (const SineTables& sine, Doubles phase, const StringShapes& shape) noexcept
 {
     // Scaling by 4096 k rounds exactly as k * phase does, then scales exactly.
     Harmonics h {};
     h.x = readTable (sine, phase * 4096.0);
-    h.h2 = shape.fade2 * readTable (sine, phase * 8192.0);
     if constexpr (Triangle)
     {
-        h.h3 = shape.fade3 * readTable (sine, phase * 12288.0);
-        h.h5 = shape.fade5 * readTable (sine, phase * 20480.0);
-        h.h7 = shape.fade7 * readTable (sine, phase * 28672.0);
+        const Floats cosine = readTable (sine, (phase + 0.25) * 4096.0);
+        const Floats twiceCosine = cosine + cosine;
+        const Floats s2 = twiceCosine * h.x;
+        const Floats s3 = twiceCosine * s2 - h.x;
+        const Floats s4 = twiceCosine * s3 - s2;
+        const Floats s5 = twiceCosine * s4 - s3;
+        const Floats s6 = twiceCosine * s5 - s4;
+        const Floats s7 = twiceCosine * s6 - s5;
+        h.h2 = shape.fade2 * s2;
+        h.h3 = shape.fade3 * s3;
+        h.h5 = shape.fade5 * s5;
+        h.h7 = shape.fade7 * s7;
+    }
+    else
+    {
+        h.h2 = shape.fade2 * readTable (sine, phase * 8192.0);
     }
     return h;
 }

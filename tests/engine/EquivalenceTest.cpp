@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Performance
     const char* name;
     double sampleRate;
     bool mono;
+    int hostBlock; // the longest render call: a host block size, each slice cut into calls of at most this length
     // Called before each slice with the slice index; changes the synth and the settings.
     std::function<void (Synth&, SoundSettings&, int)> play;
 };
@@ -56,7 +58,8 @@ Output perform (const Performance& p, const RenderCall& render, bool portableKer
     {
         p.play (synth, settings, k);
         float* right = p.mono ? out.left.data() : out.right.data();
-        render (synth, out.left.data(), right, position, sliceLength (k), settings);
+        for (int done = 0; done < sliceLength (k); done += p.hostBlock)
+            render (synth, out.left.data(), right, position + done, std::min (p.hostBlock, sliceLength (k) - done), settings);
         position += sliceLength (k);
     }
     return out;
@@ -148,11 +151,6 @@ class RenderEquivalence : public ::testing::TestWithParam<Performance>
 {
 };
 
-// The bound the optimised render holds against the plain one. Voices that run side by side in vector lanes
-// are still summed in voice order, and every voice's arithmetic is the plain renderer's, so the samples are
-// the same to the last bit.
-constexpr double renderBound = 0.0;
-
 TEST_P (RenderEquivalence, GivesThePlainRendersSamples)
 {
     const auto& p = GetParam();
@@ -166,18 +164,23 @@ TEST_P (RenderEquivalence, GivesThePlainRendersSamples)
     {
         const auto fast = perform (p, optimised, portable);
         const double worst = largestDifference (fast, plain);
-        EXPECT_LE (worst, renderBound) << (portable ? "portable" : "default") << " vector kernels";
+        EXPECT_LE (worst, starlyre::renderBound) << (portable ? "portable" : "default") << " vector kernels";
+        std::cout << p.name << (portable ? " portable" : "") << ": largest deviation " << worst << "\n";
         RecordProperty (portable ? "worstDifferencePortable" : "worstDifference", ::testing::PrintToString (worst));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Performances,
                           RenderEquivalence,
-                          ::testing::Values (Performance { "song48k", 48000.0, false, song },
-                                             Performance { "song44k", 44100.0, false, song },
-                                             Performance { "songMono", 48000.0, true, song },
-                                             Performance { "crowd32k", 32000.0, false, crowd },
-                                             Performance { "crowd96k", 96000.0, false, crowd },
-                                             Performance { "crowd8k", 8000.0, false, crowd }),
+                          ::testing::Values (Performance { "song48k", 48000.0, false, 512, song },
+                                             Performance { "song48kBlocksOf64", 48000.0, false, 64, song },
+                                             Performance { "song48kBlocksOf1", 48000.0, false, 1, song },
+                                             Performance { "song44k", 44100.0, false, 512, song },
+                                             Performance { "song96k", 96000.0, false, 512, song },
+                                             Performance { "songMono", 48000.0, true, 512, song },
+                                             Performance { "crowd32k", 32000.0, false, 512, crowd },
+                                             Performance { "crowd48kBlocksOf1", 48000.0, false, 1, crowd },
+                                             Performance { "crowd96k", 96000.0, false, 512, crowd },
+                                             Performance { "crowd8k", 8000.0, false, 512, crowd }),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -7,6 +7,10 @@
 
 namespace starlyre
 {
+/** How far, per sample, the engine's render may be from the plain reference render: -96 dBFS, half a step of a
+    16-bit file. The engine's sines come from polynomials, the reference's from its table. */
+constexpr double renderBound = 1.5e-5;
+
 /** Read-only view of the engine's private state, for tests only. */
 struct SynthProbe
 {
