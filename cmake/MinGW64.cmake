@@ -26,8 +26,11 @@ foreach(kind EXE SHARED MODULE)
 endforeach()
 
 # Debian's framework uses the system's image and compression libraries instead of its own copies,
-# and its build files link them only on Linux.
-set(CMAKE_CXX_STANDARD_LIBRARIES "-lpng16 -ljpeg -lz")
+# and its build files link them only on Linux. The framework's modules name only some of the Windows
+# libraries they use; this list replaces CMake's defaults, so it holds those too.
+set(CMAKE_CXX_STANDARD_LIBRARIES "-lpng16 -ljpeg -lz \
+    -luuid -lwsock32 -lwininet -lversion -lole32 -lws2_32 -loleaut32 -limm32 -lcomdlg32 -lshlwapi -lrpcrt4 \
+    -lwinmm -ldxgi -lgdi32 -luser32 -lshell32 -lcomctl32 -ladvapi32 -lwinspool -lkernel32")
 
 # Test programs run under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
