@@ -5,7 +5,11 @@ find_package(JUCE CONFIG REQUIRED)
 set(STARLYRE_LV2_URI "https://kivinstruments.example/plugins/starlyre")
 
 set(STARLYRE_FORMATS VST3 LV2 Standalone)
-if(APPLE)
+if(WIN32)
+    # The framework writes an LV2 bundle's manifest by running a helper built for the target, which a
+    # cross build cannot run; LV2 stays a Linux format.
+    list(REMOVE_ITEM STARLYRE_FORMATS LV2)
+elseif(APPLE)
     # Audio Units exist only on Apple platforms; Logic loads the instrument in this format.
     option(STARLYRE_BUILD_AU "Also build the Audio Unit (AU) plug-in" ON)
     if(STARLYRE_BUILD_AU)
@@ -75,6 +79,10 @@ set(STARLYRE_JUCE_DEFINITIONS
     JUCE_JACK=1
     # Debian's JUCE replaces LV2URI with the bare product name; hosts need a URI.
     JucePlugin_LV2URI="${STARLYRE_LV2_URI}")
+if(MINGW)
+    # The framework's DirectWrite code does not build with MinGW; fonts go through GDI.
+    list(APPEND STARLYRE_JUCE_DEFINITIONS JUCE_USE_DIRECTWRITE=0)
+endif()
 
 target_compile_definitions(Starlyre PUBLIC ${STARLYRE_JUCE_DEFINITIONS})
 
@@ -120,6 +128,6 @@ function(starlyre_discover_tests target)
     set(home "${CMAKE_BINARY_DIR}/test-home")
     file(MAKE_DIRECTORY "${home}")
     # A framework assertion fails the test that hit it (they only print in Debug builds).
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "HOME=${home}"
+    starlyre_add_gtest_suite(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "HOME=${home}"
         FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
 endfunction()

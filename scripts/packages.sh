@@ -1,4 +1,4 @@
-# Sourced by scripts/run and scripts/test: installs the Debian packages the build needs.
+# Sourced by the scripts: installs the Debian packages the build needs.
 starlyre_packages=(
     cmake ninja-build g++ pkg-config
     juce-modules-source lv2-dev lilv-utils liblilv-dev
@@ -9,10 +9,13 @@ starlyre_packages=(
     xvfb xauth jackd2 libxtst-dev
 )
 
+# Installs the packages named, or without arguments those every Linux build needs.
 starlyre_install_packages() {
+    local wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${starlyre_packages[@]}")
     local missing=()
     local package
-    for package in "${starlyre_packages[@]}"; do
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

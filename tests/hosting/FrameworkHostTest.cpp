@@ -78,7 +78,7 @@ TEST_P (FrameworkHosted, ShowsTheInstrumentsIdentityParametersProgramsAndBuses)
     EXPECT_EQ (hostedPrograms, ownPrograms);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, FrameworkHosted, testing::Values (Format::vst3, Format::lv2),
+INSTANTIATE_TEST_SUITE_P (Formats, FrameworkHosted, testing::ValuesIn (hostedFormats()),
                           [] (const testing::TestParamInfo<Format>& testCase) { return std::string (nameOf (testCase.param)); });
 
 struct Case
@@ -124,8 +124,9 @@ std::vector<Case> renderCases()
             cases.push_back ({ Format::vst3, rate, size });
 
     // The framework's LV2 hosting runs the same code paths; a few cases show it agrees.
-    for (const auto& [rate, size] : { std::pair { 44100.0, 64 }, { 48000.0, 0 }, { 96000.0, 512 } })
-        cases.push_back ({ Format::lv2, rate, size });
+    if (hostedFormats().size() > 1)
+        for (const auto& [rate, size] : { std::pair { 44100.0, 64 }, { 48000.0, 0 }, { 96000.0, 512 } })
+            cases.push_back ({ Format::lv2, rate, size });
     return cases;
 }
 } // namespace

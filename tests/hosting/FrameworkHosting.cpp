@@ -6,6 +6,13 @@ namespace hosting_test
 {
 const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
 
+std::vector<Format> hostedFormats()
+{
+    if (JUCE_PLUGINHOST_LV2)
+        return { Format::vst3, Format::lv2 };
+    return { Format::vst3 };
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate, int blockSize)
 {
     juce::OwnedArray<juce::PluginDescription> types;
@@ -16,6 +23,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sam
         host = std::make_unique<juce::VST3PluginFormat>();
         host->findAllTypesForFile (types, STARLYRE_VST3_BUNDLE);
     }
+#if JUCE_PLUGINHOST_LV2
     else
     {
         // LV2 plug-ins are known by URI once the folder holding their bundle has been searched.
@@ -24,6 +32,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sam
                                      false, false);
         host->findAllTypesForFile (types, STARLYRE_LV2_URI);
     }
+#endif
 
     if (types.size() != 1)
         return nullptr;

@@ -13,6 +13,9 @@ enum class Format
 
 const char* nameOf (Format format);
 
+/** The formats this build hosts: LV2 bundles are built on Linux only. */
+std::vector<Format> hostedFormats();
+
 /** Loads the built bundle of a format; nothing when the framework cannot find or open it. */
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate = 48000.0, int blockSize = 512);
 

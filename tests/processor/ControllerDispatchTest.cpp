@@ -127,6 +127,9 @@ TEST (ControllerDispatch, TheLegacySwitchInstallsAndClearsTheBuiltInTable)
 
 TEST (ControllerDispatch, ANewInstanceLoadsTheSavedDefaultProfile)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "Windows finds the user's folders through the shell, not HOME: this test could not keep off the real ones";
+#else
     // A home of its own, so the saved default reaches no other test (nor the real user folder).
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("starlyre-home-" + juce::Uuid().toString());
     ASSERT_TRUE (home.createDirectory().wasOk());
@@ -146,4 +149,5 @@ TEST (ControllerDispatch, ANewInstanceLoadsTheSavedDefaultProfile)
 
     setenv ("HOME", previousHome.toRawUTF8(), 1);
     home.deleteRecursively();
+#endif
 }
