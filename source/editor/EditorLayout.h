@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Chords.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -27,7 +29,7 @@ inline const Box allOffButton { 1003, 82, 76, 22 };
 
 // The chord card: three rows of twelve buttons, whose roots run in fifths order so that
 // neighbouring buttons are related chords.
-constexpr int chordColumns = 12;
+constexpr int chordColumns = starlyre::rootCount; // a column per root
 constexpr std::array<int, chordColumns> rootOrder { 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11, 6 };
 inline Box chordButton (int type, int position) { return { 121 + 52 * position, 184 + 58 * type, 46, 46 }; }
 

@@ -44,7 +44,7 @@ TEST_F (EditorShell, PresetArrowsWrapAroundAndTheBoxFollows)
 
 TEST_F (EditorShell, ChoosingAPresetLoadsItAndAHostLoadShowsWithoutASecondLoad)
 {
-    ASSERT_EQ (ui().presetBox.getNumItems(), 6);
+    ASSERT_EQ (ui().presetBox.getNumItems(), StarlyreProcessor::presetCount);
     ui().presetBox.setSelectedItemIndex (4, juce::sendNotificationSync);
     EXPECT_EQ (processor().getCurrentProgram(), 4);
 
@@ -183,7 +183,7 @@ TEST_F (EditorShell, ScalesUniformlyFromTheTopLeftAndNeverReflows)
         EXPECT_EQ (ui().canvas.getPosition(), juce::Point<int> ());
 
         EXPECT_EQ (ui().strumPlate.getBounds(), layout::strumPlate);
-        EXPECT_EQ (ui().chordButtons[35]->getBounds(), layout::chordButton (2, 11));
+        EXPECT_EQ (ui().chordButtons.back()->getBounds(), layout::chordButton (starlyre::ui::chordButtonTypes - 1, layout::chordColumns - 1));
         const auto plateCorner = editor->getLocalPoint (&ui().strumPlate, juce::Point<float> ());
         EXPECT_NEAR (plateCorner.x, 790.0f * c.scale, 1e-3f);
         EXPECT_NEAR (plateCorner.y, 128.0f * c.scale, 1e-3f);
