@@ -3,6 +3,7 @@
 
 #include "editor/Palette.h"
 #include "engine/Chords.h"
+#include "processor/ControllerSlots.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -29,31 +30,16 @@ constexpr std::array<KnobInfo, layout::knobCount> knobInfo { {
     { "Master", "Overall instrument level." },
 } };
 
-const juce::StringArray voiceItems { "Classic", "Soft", "Glass" };
-const juce::StringArray qualityItems { "Major", "Minor", "Seventh", "Major seventh", "Minor seventh", "Diminished 7",
-                                       "Augmented" };
-const juce::StringArray rhythmItems { "Rock", "Waltz", "Slow Rock", "Latin", "Foxtrot", "Swing" };
+// The octave parameter is a number; only its menu has words.
 const juce::StringArray octaveItems { "-1 octave", "Original", "+1 octave" };
-
-// Slot names as the controller setup shows them.
-const juce::StringArray actionNames { "Major",         "Minor",        "Seventh",  "Major seventh",
-                                      "Minor seventh", "Diminished 7", "Strum up", "Strum down" };
-
-juce::StringArray knobNames()
-{
-    juce::StringArray names;
-    for (const auto& info : knobInfo)
-        names.add (info.name);
-    return names;
-}
 } // namespace
 
 StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
     : editor (e),
       processor (p),
-      voiceMenu (p.parameters, "voice", voiceItems, 0.0f),
-      qualityMenu (p.parameters, "quality", qualityItems, 0.0f),
-      rhythmMenu (p.parameters, "rhythm", rhythmItems, 0.0f),
+      voiceMenu (p.parameters, "voice", starlyre::parameters::wordsOf (starlyre::parameters::voiceNames), 0.0f),
+      qualityMenu (p.parameters, "quality", starlyre::parameters::chordTypeMenuTexts(), 0.0f),
+      rhythmMenu (p.parameters, "rhythm", starlyre::parameters::wordsOf (starlyre::parameters::rhythmNames), 0.0f),
       octaveMenu (p.parameters, "octave", octaveItems, -1.0f),
       rhythmSwitch (p.parameters, "rhythmOn", "RHYTHM ON"),
       autoBassSwitch (p.parameters, "autoBass", "AUTO BASS+CHORD"),
@@ -258,8 +244,9 @@ void StarlyreEditor::Impl::openControllerPanel()
 {
     const instruments::ui::ControllerTheme theme { palette::background, palette::surface, palette::text,
                                                    palette::mutedText,  palette::outline, palette::accent };
-    auto panel = std::make_unique<instruments::ui::ControllerPanel> (processor.controllerMap, theme, actionNames,
-                                                                     knobNames());
+    auto panel = std::make_unique<instruments::ui::ControllerPanel> (
+        processor.controllerMap, theme, starlyre::controllerSlots::actionNames(),
+        starlyre::parameters::wordsOf (knobInfo, [] (const KnobInfo& info) { return info.name; }));
 
     openPanels.erase (std::remove (openPanels.begin(), openPanels.end(), nullptr), openPanels.end());
     openPanels.emplace_back (panel.get());

@@ -118,6 +118,26 @@ TEST_F (BoundWidgets, MenusMapItemsToParameterValuesWithTheirOffset)
     }
 }
 
+TEST_F (BoundWidgets, EachChoiceMenuListsItsParametersChoicesInOrder)
+{
+    // Where a menu has words of its own (the chord types), its item i still stands for choice i.
+    const std::pair<juce::ComboBox*, const char*> menus[] { { &ui().voiceMenu, "voice" },
+                                                            { &ui().qualityMenu, "quality" },
+                                                            { &ui().rhythmMenu, "rhythm" } };
+    for (const auto& [menu, id] : menus)
+    {
+        SCOPED_TRACE (id);
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor().parameters.getParameter (id));
+        ASSERT_NE (choice, nullptr);
+        ASSERT_EQ (menu->getNumItems(), choice->choices.size());
+        for (int i = menu->getNumItems() - 1; i >= 0; --i)
+        {
+            menu->setSelectedItemIndex (i, juce::sendNotificationSync);
+            EXPECT_EQ (choice->getIndex(), i) << menu->getItemText (i);
+        }
+    }
+}
+
 TEST_F (BoundWidgets, TempoShowsWholeBeatsHalfwayToEven)
 {
     for (const auto& [bpm, shown] : { std::pair { 110.6f, "111" }, std::pair { 110.5f, "110" },
