@@ -215,3 +215,34 @@ TEST_F (EditorShell, EveryWidgetSitsInsideTheCanvasWithoutOverlappingAnother)
     }
     EXPECT_EQ (widgets.size(), 18 + 36 + 8);
 }
+
+TEST_F (EditorShell, EveryCardFramesItsWidgetsAndCaptionsAndEveryPlacedWidgetIsOnOne)
+{
+    const auto cards = layout::cards();
+    for (size_t i = 0; i < cards.size(); ++i)
+    {
+        const auto& card = cards[i];
+        SCOPED_TRACE (card.captions.front().text);
+        for (const auto& widget : card.widgets)
+            EXPECT_TRUE (card.bounds.contains (widget)) << widget.toString();
+        for (const auto& caption : card.captions)
+            EXPECT_TRUE (card.bounds.contains (caption.box)) << caption.text;
+        for (size_t j = i + 1; j < cards.size(); ++j)
+            EXPECT_FALSE (card.bounds.intersects (cards[j].bounds)) << cards[j].captions.front().text;
+    }
+    EXPECT_TRUE (layout::rhythmCard.contains (layout::tempoCaption));
+
+    // The widgets the window places on the cards are the ones the cards list.
+    int framed = 0;
+    for (auto* widget : ui().canvas.getChildren())
+    {
+        const auto onCards = std::count_if (cards.begin(), cards.end(), [&] (const layout::Card& card)
+                                            { return std::find (card.widgets.begin(), card.widgets.end(), widget->getBounds())
+                                                     != card.widgets.end(); });
+        const bool insideACard = std::any_of (cards.begin(), cards.end(), [&] (const layout::Card& card)
+                                              { return card.bounds.intersects (widget->getBounds()); });
+        EXPECT_EQ (onCards, insideACard ? 1 : 0) << widget->getName();
+        framed += (int) onCards;
+    }
+    EXPECT_EQ (framed, 36 + 8 + 5 + 7) << "chord buttons, knobs, the rhythm card's five and the strip's seven";
+}
