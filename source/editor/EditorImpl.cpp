@@ -49,7 +49,6 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
       strumPlate (p),
       tooltips (&e, layout::tooltipDelayMs)
 {
-    setColours();
     strumPlate.setName ("Strum plate, thirteen notes over four octaves");
     strumPlate.setTooltip ("Choose a chord, then brush left or right across the brass strings. "
                            "You can learn a hardware strum control in Controller Setup.");
@@ -68,6 +67,9 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
     setTooltips();
     setUpPresets();
     setUpButtons();
+    // The sliders made their value boxes before the look-and-feel was theirs; they make them anew
+    // with its font and colours.
+    editor.sendLookAndFeelChange();
     layout();
 }
 
@@ -81,30 +83,6 @@ StarlyreEditor::Impl::~Impl()
 
     // Widgets must never draw with a look-and-feel that is already gone.
     editor.setLookAndFeel (nullptr);
-}
-
-void StarlyreEditor::Impl::setColours()
-{
-    const std::pair<int, juce::Colour> colours[] {
-        { juce::PopupMenu::backgroundColourId, palette::surface },
-        { juce::PopupMenu::textColourId, palette::text },
-        { juce::PopupMenu::highlightedBackgroundColourId, palette::accent },
-        { juce::PopupMenu::highlightedTextColourId, palette::cream },
-        { juce::TooltipWindow::backgroundColourId, palette::dark },
-        { juce::TooltipWindow::textColourId, palette::cream },
-        { juce::TooltipWindow::outlineColourId, palette::dark },
-        { juce::Slider::textBoxTextColourId, palette::text },
-        { juce::Slider::textBoxOutlineColourId, palette::none },
-        { juce::Slider::textBoxBackgroundColourId, palette::none },
-        { juce::TextEditor::textColourId, palette::text },
-        { juce::TextEditor::backgroundColourId, palette::surface },
-        { juce::TextEditor::highlightColourId, palette::brass.withAlpha (0.5f) },
-        { juce::TextEditor::highlightedTextColourId, palette::text },
-        { juce::TextEditor::outlineColourId, palette::outline },
-        { juce::TextEditor::focusedOutlineColourId, palette::accent },
-    };
-    for (const auto& [id, colour] : colours)
-        lookAndFeel.setColour (id, colour);
 }
 
 void StarlyreEditor::Impl::addWidgets()
@@ -145,9 +123,6 @@ void StarlyreEditor::Impl::setUpTempo()
 {
     tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
     tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 61, 32);
-    tempoSlider.setColour (juce::Slider::textBoxTextColourId, palette::text);
-    tempoSlider.setColour (juce::Slider::textBoxBackgroundColourId, palette::none);
-    tempoSlider.setColour (juce::Slider::textBoxOutlineColourId, palette::none);
     tempoSlider.setScrollWheelEnabled (false);
     tempoSlider.setName ("Internal rhythm tempo");
     tempoSlider.setTooltip ("Internal tempo in BPM. Switch Host Sync off to use this control.");
@@ -242,8 +217,14 @@ void StarlyreEditor::Impl::showCurrentPreset()
 
 void StarlyreEditor::Impl::openControllerPanel()
 {
-    const instruments::ui::ControllerTheme theme { palette::background, palette::surface, palette::text,
-                                                   palette::mutedText,  palette::outline, palette::accent };
+    // The setup draws its own rows in the window's colours, as the look-and-feel holds them.
+    const auto colour = [this] (int id) { return lookAndFeel.findColour (id); };
+    const instruments::ui::ControllerTheme theme { colour (ConsoleLookAndFeel::backgroundColourId),
+                                                   colour (ConsoleLookAndFeel::surfaceColourId),
+                                                   colour (ConsoleLookAndFeel::textColourId),
+                                                   colour (ConsoleLookAndFeel::mutedTextColourId),
+                                                   colour (ConsoleLookAndFeel::outlineColourId),
+                                                   colour (ConsoleLookAndFeel::accentColourId) };
     auto panel = std::make_unique<instruments::ui::ControllerPanel> (
         processor.controllerMap, theme, starlyre::controllerSlots::actionNames(),
         starlyre::parameters::wordsOf (knobInfo, [] (const KnobInfo& info) { return info.name; }));

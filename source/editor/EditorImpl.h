@@ -67,7 +67,6 @@ public:
     std::vector<juce::Component::SafePointer<instruments::ui::ControllerPanel>> openPanels;
 
 private:
-    void setColours();
     void addWidgets();
     void addChordButtons();
     void addKnobs();

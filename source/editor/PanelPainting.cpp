@@ -95,7 +95,7 @@ void StarlyreEditor::Impl::paintBackground (juce::Graphics& g) const
 
     drawLogo (g);
     g.setColour (palette::text);
-    g.setFont (titleFont (51.0f));
+    g.setFont (font (51.0f, false, instruments::ui::Face::serif));
     g.drawText ("Starlyre", juce::Rectangle<float> (95, 15, 310, 66), juce::Justification::centredLeft, true);
     drawCaption (g, subtitle);
     drawGrille (g);
