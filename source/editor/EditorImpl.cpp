@@ -169,8 +169,8 @@ void StarlyreEditor::Impl::setUpButtons()
     strumDownButton.setTooltip ("Brush all thirteen harp notes from high to low.");
     midiButton.setTooltip ("Controller setup: learn pads, knobs and a strum control, or load a saved profile.");
 
-    previousButton.onClick = [this] { showPrevious(); };
-    nextButton.onClick = [this] { showNext(); };
+    previousButton.onClick = [this] { stepPreset (-1); };
+    nextButton.onClick = [this] { stepPreset (+1); };
     allOffButton.onClick = [this] { processor.requestAllOff(); };
     strumUpButton.onClick = [this] { processor.requestSweep (true); };
     strumDownButton.onClick = [this] { processor.requestSweep (false); };

@@ -28,9 +28,6 @@ public:
     void update();
     void paint (juce::Graphics&);
 
-    void showPrevious() { stepPreset (-1); }
-    void showNext() { stepPreset (+1); }
-
     StarlyreEditor& editor;
     StarlyreProcessor& processor;
     starlyre::ui::ConsoleLookAndFeel lookAndFeel;
