@@ -63,6 +63,9 @@ inline const Box previousButton { 1003, 38, 34, 36 };
 inline const Box nextButton { 1045, 38, 34, 36 };
 inline const Box midiButton { 925, 82, 70, 22 };
 inline const Box allOffButton { 1003, 82, 76, 22 };
+// Under the grille, in the middle of the header: the switch that turns the computer keyboard
+// into the chord buttons.
+inline const Box keyboardSwitch { 460, 80, 156, 24 };
 inline const std::vector<Caption> libraryCaptions {
     { "SOUND LIBRARY", 10.0f, true, true, { presetBox.getX(), presetBox.getY() - 21, 270, 17 } },
     { "CHORDS / STRINGS / RHYTHM", 8.5f, true, true, { presetBox.getX(), 84, 196, 17 } },

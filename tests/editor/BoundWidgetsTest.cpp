@@ -15,7 +15,7 @@ juce::Slider& knobSlider (StarlyreEditor::Impl& ui, const char* id)
 {
     for (int k = 0; k < 8; ++k)
         if (juce::String (starlyre::parameters::macroIds[(size_t) k]) == id)
-            return *dynamic_cast<juce::Slider*> (ui.knobs[(size_t) k]->getChildComponent (0));
+            return sliderOf (*ui.knobs[(size_t) k]);
     throw std::invalid_argument (id);
 }
 } // namespace
