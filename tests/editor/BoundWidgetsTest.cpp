@@ -1,6 +1,7 @@
 // Knobs, menus and the tempo control show their parameters and write what the player types or picks.
 #include "EditorTestSupport.h"
 
+#include "editor/Palette.h"
 #include "processor/Parameters.h"
 
 #include <stdexcept>
@@ -135,6 +136,20 @@ TEST_F (BoundWidgets, EachChoiceMenuListsItsParametersChoicesInOrder)
             menu->setSelectedItemIndex (i, juce::sendNotificationSync);
             EXPECT_EQ (choice->getIndex(), i) << menu->getItemText (i);
         }
+    }
+}
+
+TEST_F (BoundWidgets, ValueBoxesAreTheLookAndFeelsOwn)
+{
+    // Made before the window's look-and-feel reached them, they would keep the framework's font.
+    const auto expected = starlyre::ui::font (11.5f, false);
+    for (auto* slider : { &knobSlider (ui(), "tone"), &knobSlider (ui(), "volume"), &ui().tempoSlider })
+    {
+        SCOPED_TRACE (slider->getName());
+        auto* box = valueBox (*slider);
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getFont(), expected);
+        EXPECT_EQ (box->findColour (juce::Label::textColourId), starlyre::ui::palette::text);
     }
 }
 
