@@ -49,6 +49,7 @@ constexpr const char* dbMinorKey = "q";
 constexpr std::array<int, 3> dbMinorPitchClasses { 1, 4, 8 }; // Db, E, Ab
 constexpr auto afterAllOff = std::chrono::milliseconds (1500);
 constexpr auto keyHeld = std::chrono::milliseconds (1200);
+constexpr double clockMargin = 0.1; // seconds: a few audio periods
 
 // The performance: quiet, a click on "G major" (its auto strum sweeps the strings), then a brush
 // across every string, one string per step.
@@ -404,9 +405,11 @@ TEST_F (StandaloneWithJack, EachChosenChordsPitchClassesDominate)
     ASSERT_LT (allOff, keyDown);
 
     // Between ALL OFF having stopped everything and the key, nothing sounds: the key starts it.
-    const auto quietFrom = allOff + seconds (0.5);
-    EXPECT_EQ (analysis::firstSound ({ samples.begin() + (long) quietFrom, samples.begin() + (long) keyDown }, soundThreshold),
-               keyDown - quietFrom);
+    // The times are the test's clock; the recording began at the first audio period after it was
+    // started, so its frames run a little behind that clock: the quiet span ends before the key.
+    const auto quietFrom = allOff + seconds (0.5), quietTo = keyDown - seconds (clockMargin);
+    EXPECT_EQ (analysis::firstSound ({ samples.begin() + (long) quietFrom, samples.begin() + (long) quietTo }, soundThreshold),
+               quietTo - quietFrom);
 
     struct Case
     {
@@ -416,7 +419,7 @@ TEST_F (StandaloneWithJack, EachChosenChordsPitchClassesDominate)
     };
     const Case cases[] {
         { "G major, clicked", clicked, allOff, gMajorPitchClasses },
-        { "Db minor, from the computer keyboard", keyDown, samples.size(), dbMinorPitchClasses },
+        { "Db minor, from the computer keyboard", quietTo, samples.size(), dbMinorPitchClasses },
     };
     for (const auto& c : cases)
     {
