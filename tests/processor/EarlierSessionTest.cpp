@@ -104,3 +104,13 @@ TEST (EarlierSession, SoundsAsTheEarlierBuildPlayedIt)
     EXPECT_LE (largest, soundBound);
     std::printf ("largest difference from the earlier build's sound: %g\n", (double) largest);
 }
+
+TEST (EarlierSession, RestoresWithMidiOutOffEvenWhereItWasOn)
+{
+    const auto state = earlierState();
+    StarlyreProcessor processor;
+    processor.set ("midiOut", 1.0f, false);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor.value ("midiOut"), 0.0f) << "the earlier build had no MIDI out";
+    EXPECT_NEAR (processor.value ("tone"), 0.71f, 1.0e-4f);
+}
