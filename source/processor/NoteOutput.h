@@ -42,9 +42,15 @@ inline constexpr std::array<int, drumkit::count> generalMidiDrumNotes {
     after the engine's bass decay time. */
 inline constexpr double bassNoteSeconds = 0.75;
 
-/** Most events one block carries. A note-on is let in only while every open note's note-off
-    still fits, so note-offs are never lost. */
-inline constexpr int eventCapacity = 512;
+/** The bytes the framework's plug-in wrappers reserve for a block's MIDI (the VST3 wrapper's
+    2048 is the least), and what one three-byte message takes there with its time and size. */
+inline constexpr int hostMidiReserveBytes = 2048;
+inline constexpr int bytesPerHostEvent = 4 + 2 + 3;
+
+/** Most events one block carries: as many as the host's reserved buffer holds, so writing them
+    never makes it grow on the audio thread. A note-on is let in only while every open note's
+    note-off still fits, so note-offs are never lost. */
+inline constexpr int eventCapacity = hostMidiReserveBytes / bytesPerHostEvent;
 
 struct Event
 {

@@ -106,6 +106,13 @@ public:
             on (padChannel, tones[(size_t) k], defaultVelocity, at);
     }
 
+    /** C major pressed at sample 0: its pad, and the automatic sweep's strings. */
+    void cMajorPressed (std::initializer_list<int> swept, std::int64_t ring)
+    {
+        pad (cMajor, 0);
+        strings (cMajor, swept, 0, stringGap, ring);
+    }
+
     std::vector<SentNote> notes;
 
 private:
@@ -158,8 +165,7 @@ const Case performances[] = {
           p.block();
           p.h.processor.requestChord (0, 0, false);
           p.runUntil (96000);
-          e.pad (cMajor, 0);
-          e.strings (cMajor, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }, 0, stringGap, p.ring());
+          e.cMajorPressed ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }, p.ring());
           e.offAll (p.allOff());
       } },
     { "a chord with hold off stops the pad and the sweep on release",
@@ -170,8 +176,7 @@ const Case performances[] = {
           p.runUntil (5120);
           p.h.processor.requestChord (0, 0, false);
           p.runUntil (96000);
-          e.pad (cMajor, 0);
-          e.strings (cMajor, { 0, 1, 2, 3, 4 }, 0, stringGap, p.ring());
+          e.cMajorPressed ({ 0, 1, 2, 3, 4 }, p.ring());
           for (int k = 0; k < 3; ++k)
               e.off (padChannel, cMajor[(size_t) k], 5120);
           e.offAll (p.allOff()); // the plucked strings end by themselves before
@@ -204,8 +209,7 @@ const Case performances[] = {
           p.h.setParameter ("rhythmOn", 1.0f);
           p.h.processor.requestChord (0, 0, true);
           p.runUntil (104000); // one cycle of sixteen steps, short of the next cycle's first
-          e.pad (cMajor, 0);
-          e.strings (cMajor, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }, 0, stringGap, p.ring());
+          e.cMajorPressed ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }, p.ring());
           const double samplesPerStep = rate * 60.0 / 110.0 * 0.25;
           for (int step = 0; step < 16; ++step)
               expectRockStep (e, step, (std::int64_t) std::ceil (step * samplesPerStep - 0.5));
@@ -218,8 +222,7 @@ const Case performances[] = {
           p.runUntil (5120);
           p.h.processor.loadPreset (1);
           p.block();
-          e.pad (cMajor, 0);
-          e.strings (cMajor, { 0, 1, 2, 3, 4 }, 0, stringGap, p.ring());
+          e.cMajorPressed ({ 0, 1, 2, 3, 4 }, p.ring());
           e.offAll (5120);
 
           EXPECT_EQ (p.h.processor.value ("midiOut"), 1.0f);
@@ -234,8 +237,7 @@ const Case performances[] = {
       {
           p.h.processor.requestChord (0, 0, true);
           p.runUntil (2560);
-          e.pad (cMajor, 0);
-          e.strings (cMajor, { 0, 1, 2 }, 0, stringGap, p.ring());
+          e.cMajorPressed ({ 0, 1, 2 }, p.ring());
           e.offAll (p.allOff());
           p.runUntil (96000);
       } },
@@ -248,8 +250,7 @@ const Case performances[] = {
           p.runUntil (10240);
           p.h.setParameter ("midiOut", 1.0f);
           p.runUntil (96000);
-          e.pad (cMajor, 0);
-          e.strings (cMajor, { 0, 1, 2, 3, 4 }, 0, stringGap, p.ring());
+          e.cMajorPressed ({ 0, 1, 2, 3, 4 }, p.ring());
           e.offAll (5120);
           // Only sounds that start while it is on are sent: strings 9 to 12, not the ringing pad.
           e.strings (cMajor, { 9, 10, 11, 12 }, 9 * stringGap, stringGap, p.ring());
@@ -263,8 +264,7 @@ const Case performances[] = {
           p.runUntil (3072);
           p.h.playHead.playing = false;
           p.block();
-          e.pad (cMajor, 0);
-          e.strings (cMajor, { 0, 1, 2 }, 0, stringGap, p.ring());
+          e.cMajorPressed ({ 0, 1, 2 }, p.ring());
           e.offAll (3072);
           p.runUntil (96000);
       } },

@@ -20,19 +20,6 @@ constexpr double rate = 44100.0;
 constexpr int blockSize = 256;
 constexpr double tail = 0.5;
 
-// 120 bpm for four beats (2 s), then 80 bpm; a C chord at once, an A chord on beat 6 (3.5 s).
-void writeSong (const juce::File& file)
-{
-    writeMidiFile (file, 1,
-                   { track ({ { 0.0, juce::MidiMessage::tempoMetaEvent (500000) },
-                              { 4.0, juce::MidiMessage::tempoMetaEvent (750000) } }),
-                     track ({ { 0.0, juce::MidiMessage::noteOn (1, 60, 0.8f) },
-                              { 1.0, juce::MidiMessage::noteOff (1, 60) },
-                              { 6.0, juce::MidiMessage::noteOn (2, 57, 0.6f) },
-                              { 7.0, juce::MidiMessage::noteOff (2, 57) },
-                              { 8.0, juce::MidiMessage::endOfTrack() } }) });
-}
-
 struct Note
 {
     double seconds;
@@ -129,7 +116,7 @@ juce::StringArray renderArguments (const ScratchFolder& scratch, const char* wav
 TEST (RenderToolMidiOut, WritesTheNotesPlayedAsATypeOneFileOnTheSongsTempoMap)
 {
     ScratchFolder scratch;
-    writeSong (scratch.file ("song.mid"));
+    writeTempoChangeSong (scratch.file ("song.mid"));
     auto arguments = renderArguments (scratch, "song.wav");
     arguments.addArray ({ "--midi-out", scratch.file ("played.mid").getFullPathName() });
     const auto run = runTool (arguments);
@@ -164,7 +151,7 @@ TEST (RenderToolMidiOut, WritesTheNotesPlayedAsATypeOneFileOnTheSongsTempoMap)
 TEST (RenderToolMidiOut, TheWavIsTheSameWithOrWithoutIt)
 {
     ScratchFolder scratch;
-    writeSong (scratch.file ("song.mid"));
+    writeTempoChangeSong (scratch.file ("song.mid"));
     ASSERT_EQ (runTool (renderArguments (scratch, "plain.wav")).exitCode, 0);
     auto arguments = renderArguments (scratch, "with-midi.wav");
     arguments.addArray ({ "--midi-out", scratch.file ("played.mid").getFullPathName() });
@@ -180,7 +167,7 @@ TEST (RenderToolMidiOut, TheWavIsTheSameWithOrWithoutIt)
 TEST (RenderToolMidiOut, AnUnwritableTargetStopsTheRenderAndLeavesNothing)
 {
     ScratchFolder scratch;
-    writeSong (scratch.file ("song.mid"));
+    writeTempoChangeSong (scratch.file ("song.mid"));
     const std::pair<juce::File, const char*> cases[] {
         { scratch.file ("missing-folder/played.mid"), "does not exist" },
         { scratch.folder, "it is a folder" },

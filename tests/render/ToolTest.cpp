@@ -28,19 +28,6 @@ std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file, doubl
 constexpr double rate = 44100.0;
 constexpr int blockSize = 256;
 
-// 120 bpm for four beats (2 s), then 80 bpm; a C chord at once, an A chord on beat 6 (3.5 s).
-void writeTempoChangeSong (const juce::File& file)
-{
-    writeMidiFile (file, 1,
-                   { track ({ { 0.0, juce::MidiMessage::tempoMetaEvent (500000) },
-                              { 4.0, juce::MidiMessage::tempoMetaEvent (750000) } }),
-                     track ({ { 0.0, juce::MidiMessage::noteOn (1, 60, 0.8f) },
-                              { 1.0, juce::MidiMessage::noteOff (1, 60) },
-                              { 6.0, juce::MidiMessage::noteOn (2, 57, 0.6f) },
-                              { 7.0, juce::MidiMessage::noteOff (2, 57) },
-                              { 8.0, juce::MidiMessage::endOfTrack() } }) });
-}
-
 struct HostClock : juce::AudioPlayHead
 {
     double bpm = 120.0;
