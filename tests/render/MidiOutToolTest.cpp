@@ -171,6 +171,7 @@ TEST (RenderToolMidiOut, AnUnwritableTargetStopsTheRenderAndLeavesNothing)
     const std::pair<juce::File, const char*> cases[] {
         { scratch.file ("missing-folder/played.mid"), "does not exist" },
         { scratch.folder, "it is a folder" },
+        { scratch.file ("song.wav"), "it is the WAV's name too" },
     };
     for (const auto& [target, message] : cases)
     {

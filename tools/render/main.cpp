@@ -1,6 +1,7 @@
 // starlyre-render: plays a MIDI file (or the built-in demo) through the instrument into a WAV.
 #include "DemoPerformance.h"
 #include "MidiFileOutput.h"
+#include "OutputTarget.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
 #include "RenderReport.h"
@@ -60,6 +61,8 @@ int run (const juce::StringArray& arguments)
     std::unique_ptr<MidiFileOutput> midiOutput;
     if (options.midiOut != juce::File())
     {
+        if (options.midiOut == target)
+            return failure (cannotWrite (target, "it is the WAV's name too"));
         if (const auto result = MidiFileOutput::open (options.midiOut, midiOutput); result.failed())
             return failure (result.getErrorMessage());
         processor.set ("midiOut", 1.0f, false);
