@@ -42,9 +42,27 @@ void ChordButton::mouseUp (const juce::MouseEvent& e)
     juce::Button::mouseUp (e);
 }
 
+void ChordButton::setKeyHeld (bool down)
+{
+    if (down == keyHeld)
+        return;
+    keyHeld = down;
+    sendPressState();
+    repaint();
+}
+
+void ChordButton::setKeyHint (const juce::String& key)
+{
+    if (key == keyHint)
+        return;
+    keyHint = key;
+    repaint();
+}
+
 void ChordButton::sendPressState()
 {
-    const bool pressed = getState() == juce::Button::buttonDown && ! releasingMouse;
+    // A held key keeps the chord pressed whatever the mouse does over the button meanwhile.
+    const bool pressed = keyHeld || (getState() == juce::Button::buttonDown && ! releasingMouse);
     if (pressed == held)
         return;
 
@@ -57,10 +75,46 @@ bool ChordButton::isCurrent() const noexcept
     return root == rawInteger (processor, "root") && chordType == rawInteger (processor, "quality");
 }
 
+bool ChordButton::isSounding() const noexcept
+{
+    return processor.chordSounds.load() && root == processor.activeRoot.load()
+           && chordType == processor.activeQuality.load();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ChordButton::createAccessibilityHandler()
+{
+    // A toggle a screen reader announces as "G major, checked" while the chord sounds. Press
+    // clicks it as the mouse does; toggle latches it down (or lets it go) like a held key.
+    struct Handler : juce::AccessibilityHandler
+    {
+        explicit Handler (ChordButton& b)
+            : juce::AccessibilityHandler (b, juce::AccessibilityRole::toggleButton,
+                                          juce::AccessibilityActions()
+                                              .addAction (juce::AccessibilityActionType::press, [&b] { b.triggerClick(); })
+                                              .addAction (juce::AccessibilityActionType::toggle,
+                                                          [&b] { b.setKeyHeld (! b.keyHeld); })),
+              button (b)
+        {
+        }
+
+        juce::AccessibleState getCurrentState() const override
+        {
+            auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+            return button.isSounding() ? state.withChecked() : state;
+        }
+
+        juce::String getTitle() const override { return button.getName(); }
+        juce::String getHelp() const override { return button.getTooltip(); }
+
+        ChordButton& button;
+    };
+    return std::make_unique<Handler> (*this);
+}
+
 void ChordButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const bool current = isCurrent();
-    const bool lit = down || current;
+    const bool lit = down || keyHeld || current;
     const auto e = getLocalBounds().toFloat().reduced (2.0f); // never below zero size
 
     g.setColour (palette::dark.withAlpha (0.13f));
@@ -76,6 +130,18 @@ void ChordButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     g.setColour (lit ? palette::cream : palette::text);
     g.setFont (font (14.0f, true));
-    g.drawText (label, getLocalBounds(), juce::Justification::centred, true);
+    if (keyHint.isEmpty())
+    {
+        g.drawText (label, getLocalBounds(), juce::Justification::centred, true);
+        return;
+    }
+
+    // The play key sits under the root's name, which moves up to make room for it.
+    auto text = getLocalBounds();
+    g.drawText (label, text.withTrimmedBottom (10), juce::Justification::centred, true);
+    g.setColour (lit ? palette::cream.withAlpha (0.8f) : palette::mutedText);
+    g.setFont (font (9.0f, true));
+    g.drawText (keyHint, text.removeFromBottom (getHeight() / 2).withTrimmedBottom (6), juce::Justification::centredBottom,
+                false);
 }
 } // namespace starlyre::ui

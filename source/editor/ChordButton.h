@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class StarlyreProcessor;
 
 namespace starlyre::ui
@@ -19,6 +21,15 @@ public:
 
     /** True while this button's root and type are the chord parameters. */
     bool isCurrent() const noexcept;
+    /** True while this button's chord is the one sounding. */
+    bool isSounding() const noexcept;
+
+    /** A computer key held on this button: pressed and released exactly as the mouse does. */
+    void setKeyHeld (bool down);
+    /** The play key shown on the button while playing from the keyboard; empty hides it. */
+    void setKeyHint (const juce::String& key);
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
@@ -31,7 +42,9 @@ private:
     int root;
     int chordType;
     juce::String label;
+    juce::String keyHint;
     bool held = false;
+    bool keyHeld = false;
     bool releasingMouse = false;
 };
 } // namespace starlyre::ui

@@ -1,6 +1,7 @@
 // Drawing recipes for buttons, switches, menus and knobs.
 #include "editor/ConsoleLookAndFeel.h"
 
+#include "editor/ChordButton.h"
 #include "editor/Palette.h"
 
 namespace starlyre::ui
@@ -145,5 +146,45 @@ juce::Label* ConsoleLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::TextEditor::highlightColourId, palette::brass.withAlpha (0.5f));
     label->setColour (juce::TextEditor::highlightedTextColourId, palette::text);
     return label;
+}
+
+bool ConsoleLookAndFeel::hasRoundFocusRing (const juce::Component& component)
+{
+    if (dynamic_cast<const ChordButton*> (&component) != nullptr)
+        return true;
+    const auto* slider = dynamic_cast<const juce::Slider*> (&component);
+    return slider != nullptr && slider->isRotary();
+}
+
+void ConsoleLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, bool round)
+{
+    // Two rings, dark inside light, so the focus reads on the paper and on the lit accent alike.
+    const auto outer = area.reduced (1.0f);
+    const auto inner = area.reduced (2.5f);
+    g.setColour (palette::accent);
+    round ? g.drawEllipse (outer, 2.0f) : g.drawRoundedRectangle (outer, cornerSize + 2.0f, 2.0f);
+    g.setColour (palette::cream.withAlpha (0.9f));
+    round ? g.drawEllipse (inner, 1.0f) : g.drawRoundedRectangle (inner, cornerSize + 0.5f, 1.0f);
+}
+
+std::unique_ptr<juce::FocusOutline> ConsoleLookAndFeel::createFocusOutlineForComponent (juce::Component& component)
+{
+    struct Ring : juce::FocusOutline::OutlineWindowProperties
+    {
+        explicit Ring (bool isRound) : round (isRound) {}
+
+        juce::Rectangle<int> getOutlineBounds (juce::Component& focused) override
+        {
+            return focused.localAreaToGlobal (focused.getLocalBounds().expanded (focusRingGap));
+        }
+
+        void drawOutline (juce::Graphics& g, int width, int height) override
+        {
+            drawFocusRing (g, { (float) width, (float) height }, round);
+        }
+
+        bool round;
+    };
+    return std::make_unique<juce::FocusOutline> (std::make_unique<Ring> (hasRoundFocusRing (component)));
 }
 } // namespace starlyre::ui

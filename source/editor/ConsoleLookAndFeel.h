@@ -23,5 +23,13 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position, float startAngle,
                            float endAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component&) override;
+
+    /** How far the focus ring stands outside the focused widget, in the widget's pixels. */
+    static constexpr int focusRingGap = 3;
+    /** The ring around a focused widget, drawn into an area focusRingGap larger on every side;
+        round widgets (chord buttons, knobs) get a round ring. */
+    static void drawFocusRing (juce::Graphics&, juce::Rectangle<float> area, bool round);
+    static bool hasRoundFocusRing (const juce::Component&);
 };
 } // namespace starlyre::ui

@@ -61,7 +61,11 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
       autoStrumSwitch (p.parameters, "autoStrum", "AUTO STRUM"),
       syncSwitch (p.parameters, "sync", "HOST SYNC"),
       strumPlate (p),
-      tooltips (&e, layout::tooltipDelayMs)
+      tooltips (&e, layout::tooltipDelayMs),
+      keyboardPlay ({ [this] (ChordKey key, bool down)
+                      { chordButtons[(size_t) (key.type * layout::chordColumns + key.position)]->setKeyHeld (down); },
+                      [this] (bool up) { processor.requestSweep (up); },
+                      [this] (int direction) { stepPreset (direction); } })
 {
     setColours();
     strumPlate.setName ("Strum plate, thirteen notes over four octaves");
@@ -82,11 +86,15 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
     setTooltips();
     setUpPresets();
     setUpButtons();
+    setUpKeyboard();
+    setUpAccessibility();
     layout();
 }
 
 StarlyreEditor::Impl::~Impl()
 {
+    keyboardPlay.releaseAll();
+
     // A call-out box deletes its panel only on a later message, perhaps after the host has
     // deleted the processor too: the panels let go of the controller map now.
     for (auto& panel : openPanels)
@@ -126,7 +134,7 @@ void StarlyreEditor::Impl::addWidgets()
     for (auto* widget : std::initializer_list<juce::Component*> {
              &voiceMenu, &qualityMenu, &rhythmMenu, &octaveMenu, &rhythmSwitch, &autoBassSwitch, &holdSwitch,
              &autoStrumSwitch, &syncSwitch, &tempoSlider, &strumPlate, &presetBox, &previousButton, &nextButton,
-             &allOffButton, &midiButton, &strumUpButton, &strumDownButton })
+             &allOffButton, &midiButton, &strumUpButton, &strumDownButton, &keyboardSwitch })
         canvas.addAndMakeVisible (widget);
 }
 
@@ -228,6 +236,7 @@ void StarlyreEditor::Impl::layout()
         { &qualityMenu, layout::qualityMenu },     { &octaveMenu, layout::octaveMenu },
         { &holdSwitch, layout::holdSwitch },       { &autoStrumSwitch, layout::autoStrumSwitch },
         { &strumUpButton, layout::strumUpButton }, { &strumDownButton, layout::strumDownButton },
+        { &keyboardSwitch, layout::keyboardSwitch },
     };
     for (const auto& [widget, bounds] : placements)
         widget->setBounds (bounds);

@@ -5,6 +5,7 @@
 #include "editor/ChordButton.h"
 #include "editor/ConsoleLookAndFeel.h"
 #include "editor/EditorLayout.h"
+#include "editor/KeyboardPlay.h"
 #include "editor/MacroKnob.h"
 #include "editor/PluginEditor.h"
 #include "editor/StrumPlate.h"
@@ -31,6 +32,21 @@ public:
     void showPrevious() { stepPreset (-1); }
     void showNext() { stepPreset (+1); }
 
+    // The computer keyboard (the editor hands its key and focus callbacks here).
+    bool keyPressed (const juce::KeyPress&);
+    bool keyStateChanged();
+    void focusChanged();
+    void setPlayingFromKeyboard (bool on);
+
+    /** The chord button an arrow key moves the focus to from this one; nothing at the grid's edge
+        or for any other key. */
+    starlyre::ui::ChordButton* chordButtonBeside (const juce::Component& from, const juce::KeyPress&) const;
+    /** What Space does to a focused control: its accessibility press action, as Enter does. */
+    static bool activate (juce::Component& focused);
+    /** The focusable widgets in reading order: header, chords row by row, sound, rhythm, strum
+        plate, bottom bar. */
+    std::vector<juce::Component*> readingOrder();
+
     StarlyreEditor& editor;
     StarlyreProcessor& processor;
     starlyre::ui::ConsoleLookAndFeel lookAndFeel;
@@ -56,7 +72,9 @@ public:
     juce::TextButton midiButton { "MIDI" };
     juce::TextButton strumUpButton { "STRUM UP  >" };
     juce::TextButton strumDownButton { "<  STRUM DOWN" };
+    juce::ToggleButton keyboardSwitch { "Play from keyboard" };
     juce::TooltipWindow tooltips;
+    starlyre::ui::KeyboardPlay keyboardPlay;
     int lastStep = -1;
     std::pair<float, float> shownChord { -1.0f, -1.0f };
     std::optional<bool> shownHostSync;
@@ -82,4 +100,9 @@ private:
     juce::Colour pulseLampColour() const;
     void pollRhythm();
     void pollTempo();
+    void pollKeyboardMode();
+    void setUpKeyboard();
+    void setUpAccessibility();
+    void showKeyHints (bool show);
+    bool enterReadingOrder (bool forwards);
 };

@@ -24,6 +24,9 @@ inline const Box previousButton { 1003, 38, 34, 36 };
 inline const Box nextButton { 1045, 38, 34, 36 };
 inline const Box midiButton { 925, 82, 70, 22 };
 inline const Box allOffButton { 1003, 82, 76, 22 };
+// Under the grille, in the middle of the header: the switch that turns the computer keyboard
+// into the chord buttons.
+inline const Box keyboardSwitch { 460, 80, 156, 24 };
 
 // The chord card: three rows of twelve buttons, whose roots run in fifths order so that
 // neighbouring buttons are related chords.

@@ -28,6 +28,7 @@ void StarlyreEditor::Impl::update()
     strumPlate.poll();
     pollRhythm();
     pollTempo();
+    pollKeyboardMode();
 
     // A preset changed by the host or a state restore shows up here without a second load.
     if (presetBox.getSelectedItemIndex() != processor.getCurrentProgram())

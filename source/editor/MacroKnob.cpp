@@ -54,6 +54,11 @@ MacroKnob::MacroKnob (juce::AudioProcessorValueTreeState& state, const char* id,
     slider.setName ("K" + juce::String (knobNumber) + " " + label);
     slider.setTooltip (juce::String (tooltip) + " Double-click to reset.");
     slider.setScrollWheelEnabled (false);
+    // Reached by Tab, turned by the arrow keys; a screen reader says "Tone", not "TONE".
+    slider.setTitle (label.substring (0, 1) + label.substring (1).toLowerCase());
+    slider.setWantsKeyboardFocus (true);
+    slider.setMouseClickGrabsKeyboardFocus (false);
+    slider.setHasFocusOutline (true);
     addAndMakeVisible (slider);
 
     // The attachment takes the range from the parameter and makes a double-click reset it.

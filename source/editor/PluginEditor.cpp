@@ -41,5 +41,12 @@ void StarlyreEditor::resized()
 
 void StarlyreEditor::timerCallback() { impl->update(); }
 
+// Keys reach the window here after the focused widget has passed them on; what the window does
+// not take goes back to the host.
+bool StarlyreEditor::keyPressed (const juce::KeyPress& key) { return impl->keyPressed (key); }
+bool StarlyreEditor::keyStateChanged (bool) { return impl->keyStateChanged(); }
+void StarlyreEditor::focusLost (juce::Component::FocusChangeType) { impl->focusChanged(); }
+void StarlyreEditor::focusOfChildComponentChanged (juce::Component::FocusChangeType) { impl->focusChanged(); }
+
 // Defined beside the editor so that the processor never needs to know the window's classes.
 juce::AudioProcessorEditor* StarlyreProcessor::createEditor() { return new StarlyreEditor (*this); }

@@ -16,6 +16,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (juce::Component::FocusChangeType) override;
+    void focusOfChildComponentChanged (juce::Component::FocusChangeType) override;
 
     class Impl;
     /** The widgets and display state; tests look inside through this. */

@@ -45,10 +45,6 @@ float brush::velocityFor (float pixelsPerMs) noexcept
 }
 
 //==============================================================================
-StrumPlate::StrumPlate (StarlyreProcessor& p) : processor (p) {}
-
-StrumPlate::~StrumPlate() = default;
-
 StringGeometry StrumPlate::geometry() const noexcept { return { (float) getWidth(), (float) getHeight() }; }
 
 void StrumPlate::pluck (int string, float velocity)

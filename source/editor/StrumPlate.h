@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <memory>
+
 class StarlyreProcessor;
 
 namespace starlyre::ui
@@ -73,6 +76,19 @@ public:
         the parts whose drawn state changed. */
     void poll();
 
+    // Without a mouse: the arrow keys brush to the next string and pluck it, Enter (or the
+    // accessibility press action, which Space invokes) plucks the key's string again.
+    bool keyPressed (const juce::KeyPress&) override;
+    void pluckKeyString();
+    int getKeyString() const noexcept { return keyString; }
+
+    /** The note a string is tuned to now, as a screen reader names it ("G3"). */
+    juce::String noteName (int string) const;
+
+    /** A group of thirteen strings, each a button a screen reader can press. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    void resized() override;
+
     /** Milliseconds for brush speed; the framework's high-resolution counter unless a test sets it. */
     Clock clock = &juce::Time::getMillisecondCounterHiRes;
 
@@ -83,8 +99,11 @@ public:
     float meterLevel = 0.0f;
 
 private:
+    class StringTarget;
+
     StringGeometry geometry() const noexcept;
     void pluck (int string, float velocity);
+    void addStringTargets();
     void highlight (int string);
     void followLevel();
     void followStrings();
@@ -100,5 +119,7 @@ private:
     double lastTime = 0.0;
     int shownRoot = -1;    // the chord the display shows, as last polled
     int shownQuality = 0;
+    int keyString = 0;
+    std::array<std::unique_ptr<StringTarget>, StringGeometry::stringCount> stringTargets;
 };
 } // namespace starlyre::ui

@@ -178,6 +178,7 @@ void StarlyreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     renderWithMidi (buffer, midiMessages);
     writeNoteOutput (midiMessages, buffer.getNumSamples());
 
+    chordSounds.store (chordSounding);
     const int length = buffer.getNumSamples();
     outputPeak.store (length > 0 ? std::max (buffer.getMagnitude (0, 0, length), buffer.getMagnitude (1, 0, length))
                                  : 0.0f);

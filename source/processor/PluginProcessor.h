@@ -91,6 +91,12 @@ public:
     std::atomic<std::int32_t> activeStep { -1 };
     std::atomic<float> outputPeak { 0.0f };
     std::atomic<std::int32_t> currentProgram { 0 };
+    /** True while the chosen chord sounds (pressed or held), as of the last block. */
+    std::atomic<bool> chordSounds { false };
+
+    /** Whether the window plays chords from the computer keyboard; saved with the session. */
+    bool playsFromKeyboard() const noexcept { return keyboardPlay.load(); }
+    void setPlayFromKeyboard (bool on) noexcept { keyboardPlay.store (on); }
 
 private:
     // Audio-thread performance actions.
@@ -146,6 +152,7 @@ private:
     static int keyIndex (int channel, int key) noexcept { return (channel - 1) * 128 + key; }
 
     std::atomic<std::int32_t> legacyApplied { 0 };
+    std::atomic<bool> keyboardPlay { false };
     std::int32_t strumControlSource = -1;
     std::array<std::atomic<float>*, starlyre::parameters::count> rawValues {};
     std::array<juce::RangedAudioParameter*, starlyre::parameters::count> parameterPointers {};

@@ -26,6 +26,8 @@ const std::array<Preset, 6> presets { {
 } };
 
 const juce::Identifier controllerMapTag { "ControllerMap" };
+// Written only while on, so a session that never used it saves exactly as before.
+const juce::Identifier keyboardPlayTag { "playFromKeyboard" };
 
 void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
 {
@@ -136,6 +138,9 @@ void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
     auto state = parameters.copyState();
     leaveOutMidiOutWhenOff (state);
     state.setProperty ("preset", currentProgram.load(), nullptr);
+    state.removeProperty (keyboardPlayTag, nullptr);
+    if (playsFromKeyboard())
+        state.setProperty (keyboardPlayTag, true, nullptr);
     state.appendChild (controllerMap.state(), nullptr);
 
     if (const auto xml = state.createXml())
@@ -165,6 +170,7 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
     settleParameterValues (tree, parameters);
     uiGeneration.fetch_add (1);
     currentProgram.store (clampProgram (programProperty (tree)));
+    setPlayFromKeyboard (starlyre::parameters::finiteNumber (tree.getProperty (keyboardPlayTag)).value_or (0.0) > 0.5);
     parameters.replaceState (tree);
 
     if (mapRecord.isValid())

@@ -213,5 +213,5 @@ TEST_F (EditorShell, EveryWidgetSitsInsideTheCanvasWithoutOverlappingAnother)
         for (int j = i + 1; j < widgets.size(); ++j)
             EXPECT_FALSE (a.intersects (widgets[j]->getBounds())) << widgets[i]->getName() << " / " << widgets[j]->getName();
     }
-    EXPECT_EQ (widgets.size(), 18 + 36 + 8);
+    EXPECT_EQ (widgets.size(), 19 + 36 + 8); // the play-from-keyboard switch is the nineteenth
 }

@@ -84,6 +84,7 @@ TEST (EarlierSession, LoadsWithEveryValueTheEarlierBuildSaved)
     for (const auto& v : values)
         EXPECT_NEAR (processor.value (v.id), v.value, 1.0e-4f) << v.id;
     EXPECT_EQ (processor.getCurrentProgram(), 3);
+    EXPECT_FALSE (processor.playsFromKeyboard()) << "the computer keyboard plays only when a session says so";
     EXPECT_TRUE (processor.controllerMap.binding (0) == Binding ({ 1, 10, 36, 0, true }));
     EXPECT_TRUE (processor.controllerMap.binding (9) == Binding ({ 2, 1, 21, 2, false }));
 

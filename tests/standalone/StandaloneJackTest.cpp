@@ -1,5 +1,6 @@
 // The built standalone in a real window under Xvfb, playing through a JACK server on its dummy
-// driver: a real pointer clicks "G major" and brushes the strum plate, a JACK client records what
+// driver: a real pointer clicks "G major" and brushes the strum plate, a real key plays "Db minor"
+// once the computer keyboard is switched on, a JACK client records what
 // comes out, and screenshots show what the window did.
 #include "ChildProcess.h"
 #include "JackRecorder.h"
@@ -43,6 +44,11 @@ constexpr double recordingLimitSeconds = 30.0;
 constexpr int rootG = 7;
 constexpr int major = 0; // the chord type, and the row of its buttons
 constexpr std::array<int, 3> gMajorPitchClasses { 7, 11, 2 }; // G, B, D
+// Then ALL OFF, the computer keyboard switched on, and Q (the minor row's first key) held: Db minor.
+constexpr const char* dbMinorKey = "q";
+constexpr std::array<int, 3> dbMinorPitchClasses { 1, 4, 8 }; // Db, E, Ab
+constexpr auto afterAllOff = std::chrono::milliseconds (1500);
+constexpr auto keyHeld = std::chrono::milliseconds (1200);
 
 // The performance: quiet, a click on "G major" (its auto strum sweeps the strings), then a brush
 // across every string, one string per step.
@@ -64,9 +70,10 @@ struct Session
 {
     std::string failure;
     Recording recording;
-    juce::Image before, after;
+    juce::Image before, after, keyboard;
     juce::Point<int> editorOrigin;
     double brushOffsetSeconds = 0.0, brushSeconds = 0.0;
+    double allOffSeconds = 0.0, keyDownSeconds = 0.0; // from the start of the recording
 };
 
 const juce::File outputFolder { STARLYRE_SCREENSHOT_DIR };
@@ -249,6 +256,7 @@ Session play()
     // Let the window settle and the meter rest before the first picture.
     std::this_thread::sleep_for (quietLead);
     recorder->start();
+    const auto recordingStarted = std::chrono::steady_clock::now();
     std::this_thread::sleep_for (quietLead);
     session.before = screen->capture();
 
@@ -278,7 +286,22 @@ Session play()
     std::this_thread::sleep_for (ringOut);
 
     session.after = screen->capture();
+
+    // The computer keyboard: everything stopped, playing from the keyboard switched on, one key held.
+    click (*screen, centreOf (onScreen (layout::allOffButton)));
+    const auto allOff = Clock::now();
+    std::this_thread::sleep_for (afterAllOff);
+    click (*screen, centreOf (onScreen (layout::keyboardSwitch)));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const auto keyDown = Clock::now();
+    screen->key (dbMinorKey, true);
+    std::this_thread::sleep_for (keyHeld);
+    session.keyboard = screen->capture();
+    screen->key (dbMinorKey, false);
+    std::this_thread::sleep_for (ringOut);
     session.recording = recorder->stop();
+    session.allOffSeconds = std::chrono::duration<double> (allOff - recordingStarted).count();
+    session.keyDownSeconds = std::chrono::duration<double> (keyDown - recordingStarted).count();
     session.brushOffsetSeconds = std::chrono::duration<double> (brushPressed - chordPressed).count();
     session.brushSeconds = std::chrono::duration<double> (brushEnded - brushPressed).count();
     if (! standalone->isRunning())
@@ -342,6 +365,8 @@ protected:
             save (session->before, "standalone-jack-before.png");
         if (session->after.isValid())
             save (session->after, "standalone-jack-after.png");
+        if (session->keyboard.isValid())
+            save (session->keyboard, "standalone-jack-keyboard.png");
         if (session->recording.frames() > 0)
             save (session->recording, "standalone-jack.wav");
     }
@@ -369,26 +394,50 @@ TEST_F (StandaloneWithJack, RecordsFiniteSoundOnlyAfterTheClick)
     EXPECT_LT (start, recording.frames() - seconds (2.0));
 }
 
-TEST_F (StandaloneWithJack, TheChordsPitchClassesDominate)
+TEST_F (StandaloneWithJack, EachChosenChordsPitchClassesDominate)
 {
     const auto samples = mono();
-    const auto start = analysis::firstSound (samples, soundThreshold);
-    const auto energy = analysis::pitchClassEnergy (samples, session->recording.sampleRate, start, samples.size());
+    const auto clicked = analysis::firstSound (samples, soundThreshold);
+    const auto allOff = seconds (session->allOffSeconds);
+    const auto keyDown = seconds (session->keyDownSeconds);
+    ASSERT_LT (clicked, allOff);
+    ASSERT_LT (allOff, keyDown);
 
-    double weakestChordTone = std::numeric_limits<double>::max(), strongestOther = 0.0;
-    for (int pitchClass = 0; pitchClass < analysis::pitchClassCount; ++pitchClass)
+    // Between ALL OFF having stopped everything and the key, nothing sounds: the key starts it.
+    const auto quietFrom = allOff + seconds (0.5);
+    EXPECT_EQ (analysis::firstSound ({ samples.begin() + (long) quietFrom, samples.begin() + (long) keyDown }, soundThreshold),
+               keyDown - quietFrom);
+
+    struct Case
     {
-        const bool inChord = std::find (gMajorPitchClasses.begin(), gMajorPitchClasses.end(), pitchClass)
-                          != gMajorPitchClasses.end();
-        auto& extreme = inChord ? weakestChordTone : strongestOther;
-        extreme = inChord ? std::min (extreme, energy[(size_t) pitchClass]) : std::max (extreme, energy[(size_t) pitchClass]);
+        const char* how;
+        size_t from, to;
+        std::array<int, 3> pitchClasses;
+    };
+    const Case cases[] {
+        { "G major, clicked", clicked, allOff, gMajorPitchClasses },
+        { "Db minor, from the computer keyboard", keyDown, samples.size(), dbMinorPitchClasses },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        const auto energy = analysis::pitchClassEnergy (samples, session->recording.sampleRate, c.from, c.to);
+        double weakestChordTone = std::numeric_limits<double>::max(), strongestOther = 0.0;
+        for (int pitchClass = 0; pitchClass < analysis::pitchClassCount; ++pitchClass)
+        {
+            const bool inChord = std::find (c.pitchClasses.begin(), c.pitchClasses.end(), pitchClass) != c.pitchClasses.end();
+            auto& extreme = inChord ? weakestChordTone : strongestOther;
+            extreme = inChord ? std::min (extreme, energy[(size_t) pitchClass]) : std::max (extreme, energy[(size_t) pitchClass]);
+        }
+        const double total = std::accumulate (energy.begin(), energy.end(), 0.0);
+        std::printf ("%s:\n", c.how);
+        for (int pitchClass = 0; pitchClass < analysis::pitchClassCount; ++pitchClass)
+            std::printf ("%-2s %6.1f dB\n", starlyre::rootNames[(size_t) pitchClass],
+                         decibels (energy[(size_t) pitchClass] / total));
+        std::printf ("weakest chord tone over strongest other pitch class: %.1f dB\n",
+                     decibels (weakestChordTone / strongestOther));
+        EXPECT_GT (weakestChordTone, 2.0 * strongestOther);
     }
-    const double total = std::accumulate (energy.begin(), energy.end(), 0.0);
-    for (int pitchClass = 0; pitchClass < analysis::pitchClassCount; ++pitchClass)
-        std::printf ("%-2s %6.1f dB\n", starlyre::rootNames[(size_t) pitchClass],
-                     decibels (energy[(size_t) pitchClass] / total));
-    std::printf ("weakest chord tone over strongest other pitch class: %.1f dB\n", decibels (weakestChordTone / strongestOther));
-    EXPECT_GT (weakestChordTone, 2.0 * strongestOther);
 }
 
 TEST_F (StandaloneWithJack, TheBrushPlucksEveryStringInOrder)
@@ -433,5 +482,22 @@ TEST_F (StandaloneWithJack, TheWindowShowsTheChord)
     EXPECT_GT (lamp, button.getWidth() * button.getHeight() / 4);
     EXPECT_GT (shown, 100);
     EXPECT_EQ (changedPixels (session->before, session->after, title), 0);
+}
+
+TEST_F (StandaloneWithJack, TheWindowShowsTheKeysAndTheChordTheKeyHolds)
+{
+    const auto origin = session->editorOrigin;
+    constexpr int minor = 1, seventh = 2, rootDb = 1, rootF = 5;
+    const auto held = layout::chordButton (minor, layout::chordColumnOf (rootDb)) + origin;
+    const auto untouched = layout::chordButton (seventh, layout::chordColumnOf (rootF)) + origin;
+    const auto hint = untouched.withTop (untouched.getCentreY() + 4); // where the key is written
+
+    const int lit = changedPixels (session->after, session->keyboard, held);
+    const int written = changedPixels (session->after, session->keyboard, hint);
+    const int label = changedPixels (session->after, session->keyboard, untouched.withBottom (untouched.getCentreY() - 8));
+    std::printf ("changed pixels: Db minor button %d of %d, F seventh's key hint %d, its name %d\n", lit,
+                 held.getWidth() * held.getHeight(), written, label);
+    EXPECT_GT (lit, held.getWidth() * held.getHeight() / 4);
+    EXPECT_GT (written, 5);
 }
 } // namespace standalone_test

@@ -107,6 +107,13 @@ void XScreen::release()
     XSync (asDisplay (display), False);
 }
 
+void XScreen::key (const char* symbolName, bool down)
+{
+    auto* d = asDisplay (display);
+    XTestFakeKeyEvent (d, XKeysymToKeycode (d, XStringToKeysym (symbolName)), down ? True : False, CurrentTime);
+    XSync (d, False);
+}
+
 juce::Image XScreen::capture()
 {
     auto* d = asDisplay (display);

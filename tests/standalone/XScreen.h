@@ -24,6 +24,8 @@ public:
     void moveTo (juce::Point<int>);
     void press();
     void release();
+    /** A key of the keyboard by its X key symbol name ("q", "space", "Tab"), down or up. */
+    void key (const char* symbolName, bool down);
 
     juce::Image capture();
 

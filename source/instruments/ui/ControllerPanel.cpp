@@ -1,10 +1,31 @@
 // The controller setup panel: profiles, files, defaults, tabs of rows and the status line.
 #include "instruments/ui/ControllerPanel.h"
 
+#include <functional>
+
 namespace instruments::ui
 {
 namespace
 {
+/** Every widget a screen reader or the Tab key can reach says what it is (its name, which
+    carries its row: "Learn 3  Seventh") and shows a focus ring; Tab stays inside the panel. */
+void makeKeyboardReachable (juce::Component& panel)
+{
+    panel.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getTitle().isEmpty() && child->getName().isNotEmpty())
+                child->setTitle (child->getName());
+            if (child->getWantsKeyboardFocus())
+                child->setHasFocusOutline (true);
+            visit (*child);
+        }
+    };
+    visit (panel);
+}
+
 constexpr int genericItem = 1, akaiItem = 2, customItem = 3;
 const juce::String genericName { "Generic keyboard" };
 const juce::String akaiName { "Akai MPK mini IV" };
@@ -111,6 +132,7 @@ ControllerPanel::ControllerPanel (ControllerMap& m, ControllerTheme t, const juc
     setSize (width, height);
     showTab (actionsTab);
     refresh();
+    makeKeyboardReachable (*this);
     startTimerHz (refreshHz);
 }
 
