@@ -78,16 +78,21 @@ void NoteOutput::setPad (const std::array<int, 4>& notes, int count, float veloc
             noteOn (pad, *it, velocity, now, noEnd);
 }
 
-void NoteOutput::endAll (std::int64_t now) noexcept
+void NoteOutput::endPart (Part part, std::int64_t now) noexcept
 {
     if (openCount == 0)
         return;
     endDue (now + 1);
+    for (int note = 0; note < 128; ++note)
+        if (ends[(size_t) part][(size_t) note] != closed)
+            close (part, note, now);
+    findNextEnd();
+}
+
+void NoteOutput::endAll (std::int64_t now) noexcept
+{
     for (int part = 0; part < partCount; ++part)
-        for (int note = 0; note < 128; ++note)
-            if (ends[(size_t) part][(size_t) note] != closed)
-                close ((Part) part, note, now);
-    nextEnd = noEnd;
+        endPart ((Part) part, now);
 }
 
 void NoteOutput::endDue (std::int64_t until) noexcept

@@ -84,6 +84,8 @@ public:
     /** The chord pad now sounds these tones (count 0: none): ends the others, starts the new ones. */
     void setPad (const std::array<int, 4>& notes, int count, float velocity, std::int64_t now) noexcept;
 
+    /** Ends every open note of one part, or of all. */
+    void endPart (Part part, std::int64_t now) noexcept;
     void endAll (std::int64_t now) noexcept;
 
     /** Ends the notes whose own length runs out before `until`, in time order. */

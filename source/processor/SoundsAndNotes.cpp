@@ -44,9 +44,7 @@ void StarlyreProcessor::playBass (int note, float velocity)
     synth.bass (note, velocity);
 
     // The engine releases the previous bass note as this one starts.
-    for (int key = 0; key < 128; ++key)
-        if (key != note)
-            noteOutput.noteOff (noteout::bass, key, sampleClock);
+    noteOutput.endPart (noteout::bass, sampleClock);
     noteOutput.noteOn (noteout::bass, note, velocity, sampleClock, samplesOf (noteout::bassNoteSeconds, sampleRate));
 }
 
