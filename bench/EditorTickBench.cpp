@@ -54,7 +54,7 @@ void chordRinging (StarlyreProcessor& processor, int tick)
 void sweepAnimating (StarlyreProcessor& processor, int tick)
 {
     chordRinging (processor, tick);
-    processor.activeString.store (tick % 13);
+    processor.activeString.store (tick % starlyre::stringCount);
 }
 
 void pollTick (benchmark::State& state, Scene scene)

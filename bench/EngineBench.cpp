@@ -81,7 +81,7 @@ private:
     {
         const auto notes = starlyre::voiceChord (0, 0);
         synth.setChord (notes, 3, true);
-        for (int s = 0; s < 13; ++s)
+        for (int s = 0; s < starlyre::stringCount; ++s)
             synth.harp (starlyre::stringNote (notes, s, 0), 0.8f);
         synth.drum (0, 0.9f);
         synth.bass (36, 0.8f);
@@ -146,7 +146,7 @@ class TypicalSong final : public Performance
         if (nextPluck <= clock)
         {
             synth.harp (starlyre::stringNote (notes, string, 0), velocity);
-            nextPluck = ++string < 13 ? clock + pluckSpacing : INT64_MAX;
+            nextPluck = ++string < starlyre::stringCount ? clock + pluckSpacing : INT64_MAX;
         }
         if (gateUntil >= 0 && gateUntil <= clock)
         {

@@ -2,6 +2,7 @@
 // the scheduler and the MIDI handling add to the engine's own cost. Figures are ratios to real time.
 #include "BenchScenes.h"
 
+#include "engine/Chords.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -125,8 +126,8 @@ class Worst final : public Session
         const auto blocks = blockStart / blockSize;
         if (blocks % 2 == 0)
             set ("voice", blocks % 4 == 0 ? 2.0f : 0.0f);
-        processor->requestStrum ((int) (blocks % 13), 0.8f);
-        processor->requestStrum ((int) ((blocks + 6) % 13), 0.7f);
+        processor->requestStrum ((int) (blocks % starlyre::stringCount), 0.8f);
+        processor->requestStrum ((int) ((blocks + 6) % starlyre::stringCount), 0.7f);
         midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (int) (blocks % 24), 0.9f), (int) (blocks * 97 % blockSize));
     }
 };

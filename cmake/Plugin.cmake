@@ -99,9 +99,12 @@ set(STARLYRE_JUCE_MODULES
     juce::juce_gui_extra
     juce::juce_data_structures)
 
+include(${CMAKE_CURRENT_LIST_DIR}/Fonts.cmake)
+
 target_link_libraries(Starlyre
     PRIVATE
         ${STARLYRE_JUCE_MODULES}
+        starlyre_fonts
     PUBLIC
         starlyre_engine
         juce::juce_recommended_config_flags

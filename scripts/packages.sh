@@ -1,4 +1,6 @@
 # Sourced by the scripts: installs the Debian packages the build needs.
+# The typefaces compiled into the window (cmake/Fonts.cmake), on every platform.
+starlyre_font_packages=(fonts-liberation2 fonts-sil-charis)
 starlyre_packages=(
     cmake ninja-build g++ pkg-config
     juce-modules-source lv2-dev lilv-utils liblilv-dev
@@ -7,6 +9,7 @@ starlyre_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-19-dev
     clang lld libclang-rt-14-dev llvm-14
     xvfb xauth jackd2 libxtst-dev
+    "${starlyre_font_packages[@]}"
 )
 
 # Installs the packages named, or without arguments those every Linux build needs.

@@ -26,6 +26,40 @@ void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from,
 }
 } // namespace
 
+ConsoleLookAndFeel::ConsoleLookAndFeel()
+{
+    const std::pair<int, juce::Colour> table[] {
+        { backgroundColourId, palette::background },
+        { surfaceColourId, palette::surface },
+        { textColourId, palette::text },
+        { mutedTextColourId, palette::mutedText },
+        { outlineColourId, palette::outline },
+        { darkColourId, palette::dark },
+        { accentColourId, palette::accent },
+        { brassColourId, palette::brass },
+        { creamColourId, palette::cream },
+        { juce::PopupMenu::backgroundColourId, palette::surface },
+        { juce::PopupMenu::textColourId, palette::text },
+        { juce::PopupMenu::highlightedBackgroundColourId, palette::accent },
+        { juce::PopupMenu::highlightedTextColourId, palette::cream },
+        { juce::TooltipWindow::backgroundColourId, palette::dark },
+        { juce::TooltipWindow::textColourId, palette::cream },
+        { juce::TooltipWindow::outlineColourId, palette::dark },
+        { juce::Slider::textBoxTextColourId, palette::text },
+        { juce::Slider::textBoxOutlineColourId, palette::none },
+        { juce::Slider::textBoxBackgroundColourId, palette::none },
+        { juce::Slider::textBoxHighlightColourId, palette::brass.withAlpha (0.5f) },
+        { juce::TextEditor::textColourId, palette::text },
+        { juce::TextEditor::backgroundColourId, palette::surface },
+        { juce::TextEditor::highlightColourId, palette::brass.withAlpha (0.5f) },
+        { juce::TextEditor::highlightedTextColourId, palette::text },
+        { juce::TextEditor::outlineColourId, palette::outline },
+        { juce::TextEditor::focusedOutlineColourId, palette::accent },
+    };
+    for (const auto& [id, colour] : table)
+        setColour (id, colour);
+}
+
 ConsoleLookAndFeel::~ConsoleLookAndFeel() = default;
 
 void ConsoleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -34,12 +68,12 @@ void ConsoleLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     const auto r = outlineBounds (button);
     const bool focused = button.hasKeyboardFocus (true);
 
-    g.setColour (button.getToggleState() ? palette::accent
-                 : (highlighted || down)  ? palette::background.darker (0.035f)
-                                          : palette::surface);
+    g.setColour (button.getToggleState() ? findColour (accentColourId)
+                 : (highlighted || down)  ? findColour (backgroundColourId).darker (0.035f)
+                                          : findColour (surfaceColourId));
     g.fillRoundedRectangle (r, cornerSize);
 
-    g.setColour (focused ? palette::accent : palette::outline);
+    g.setColour (focused ? findColour (accentColourId) : findColour (outlineColourId));
     g.drawRoundedRectangle (r, cornerSize, focused ? 1.8f : 1.0f);
 }
 
@@ -47,7 +81,7 @@ juce::Font ConsoleLookAndFeel::getTextButtonFont (juce::TextButton&, int) { retu
 
 void ConsoleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setColour (button.getToggleState() ? palette::cream : palette::text);
+    g.setColour (button.getToggleState() ? findColour (creamColourId) : findColour (textColourId));
     g.setFont (getTextButtonFont (button, button.getHeight()));
     g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (4), juce::Justification::centred, 1);
 }
@@ -57,17 +91,19 @@ void ConsoleLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     const auto r = outlineBounds (button);
     const bool on = button.getToggleState();
 
-    g.setColour (on ? palette::accent : (highlighted || down) ? palette::background : palette::surface);
+    g.setColour (on                      ? findColour (accentColourId)
+                 : (highlighted || down) ? findColour (backgroundColourId)
+                                         : findColour (surfaceColourId));
     g.fillRoundedRectangle (r, cornerSize);
 
-    g.setColour (on ? palette::accent : palette::outline);
+    g.setColour (on ? findColour (accentColourId) : findColour (outlineColourId));
     g.drawRoundedRectangle (r, cornerSize, button.hasKeyboardFocus (true) ? 2.0f : 1.0f);
 
-    g.setColour (on ? palette::cream : palette::mutedText.withAlpha (0.65f));
+    g.setColour (on ? findColour (creamColourId) : findColour (mutedTextColourId).withAlpha (0.65f));
     g.fillEllipse (9.0f, r.getY() + r.getHeight() / 2.0f - 2.0f, 4.0f, 4.0f);
 
     const auto local = button.getLocalBounds();
-    g.setColour (on ? palette::cream : palette::text);
+    g.setColour (on ? findColour (creamColourId) : findColour (textColourId));
     g.setFont (font (9.5f, true));
     g.drawText (button.getButtonText(), local.getX() + 21, local.getY(), juce::jmax (local.getWidth() - 24, 0),
                 local.getHeight(), juce::Justification::centredLeft, true);
@@ -80,9 +116,9 @@ void ConsoleLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
 {
     const juce::Rectangle<float> r { 0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f };
 
-    g.setColour (isButtonDown ? palette::background : palette::surface);
+    g.setColour (isButtonDown ? findColour (backgroundColourId) : findColour (surfaceColourId));
     g.fillRoundedRectangle (r, cornerSize);
-    g.setColour (box.hasKeyboardFocus (true) ? palette::accent : palette::outline);
+    g.setColour (box.hasKeyboardFocus (true) ? findColour (accentColourId) : findColour (outlineColourId));
     g.drawRoundedRectangle (r, cornerSize, 1.0f);
 
     const float ax = (float) width - 16.0f, my = (float) height / 2.0f;
@@ -90,7 +126,7 @@ void ConsoleLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     chevron.startNewSubPath (ax - 3.0f, my - 1.5f);
     chevron.lineTo (ax, my + 1.5f);
     chevron.lineTo (ax + 3.0f, my - 1.5f);
-    g.setColour (palette::text);
+    g.setColour (findColour (textColourId));
     g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
@@ -100,7 +136,7 @@ void ConsoleLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label&
 {
     label.setBounds (10, 1, box.getWidth() - 31, box.getHeight() - 2);
     label.setFont (getComboBoxFont (box));
-    label.setColour (juce::Label::textColourId, palette::text);
+    label.setColour (juce::Label::textColourId, findColour (textColourId));
 }
 
 void ConsoleLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
@@ -111,24 +147,24 @@ void ConsoleLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const float r = juce::jmin (bw, bh) / 2.0f;
     const float angle = startAngle + position * (endAngle - startAngle);
 
-    g.setColour (palette::outline);
+    g.setColour (findColour (outlineColourId));
     strokeArc (g, cx, cy, r, startAngle, endAngle);
-    g.setColour (palette::accent);
+    g.setColour (findColour (accentColourId));
     strokeArc (g, cx, cy, r, startAngle, angle);
 
     const float k = r - 5.0f;
-    g.setColour (palette::dark.withAlpha (0.15f));
+    g.setColour (findColour (darkColourId).withAlpha (0.15f));
     g.fillEllipse (cx - k, cy - k + 2.0f, 2.0f * k, 2.0f * k);
 
-    g.setGradientFill (juce::ColourGradient (palette::cream, cx, cy - k, juce::Colour (0xffded0b7), cx, cy + k, false));
+    g.setGradientFill (juce::ColourGradient (findColour (creamColourId), cx, cy - k, juce::Colour (0xffded0b7), cx, cy + k, false));
     g.fillEllipse (cx - k, cy - k, 2.0f * k, 2.0f * k);
 
-    g.setColour (slider.isMouseOverOrDragging (false) ? palette::accent : palette::outline.darker (0.07f));
+    g.setColour (slider.isMouseOverOrDragging (false) ? findColour (accentColourId) : findColour (outlineColourId).darker (0.07f));
     g.drawEllipse (cx - k, cy - k, 2.0f * k, 2.0f * k, 1.0f);
 
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.25f, 4.0f - k, 2.5f, 0.52f * k, 1.0f);
-    g.setColour (palette::dark);
+    g.setColour (findColour (darkColourId));
     g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (cx, cy));
 }
 
@@ -136,15 +172,15 @@ juce::Label* ConsoleLookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
     label->setFont (font (11.5f, false));
-    label->setColour (juce::Label::textColourId, palette::text);
-    label->setColour (juce::Label::textWhenEditingColourId, palette::text);
+    label->setColour (juce::Label::textColourId, findColour (textColourId));
+    label->setColour (juce::Label::textWhenEditingColourId, findColour (textColourId));
     label->setColour (juce::Label::backgroundColourId, palette::none);
     label->setColour (juce::Label::outlineColourId, palette::none);
-    label->setColour (juce::Label::outlineWhenEditingColourId, palette::accent);
-    label->setColour (juce::TextEditor::textColourId, palette::text);
-    label->setColour (juce::TextEditor::backgroundColourId, palette::surface);
-    label->setColour (juce::TextEditor::highlightColourId, palette::brass.withAlpha (0.5f));
-    label->setColour (juce::TextEditor::highlightedTextColourId, palette::text);
+    label->setColour (juce::Label::outlineWhenEditingColourId, findColour (accentColourId));
+    label->setColour (juce::TextEditor::textColourId, findColour (textColourId));
+    label->setColour (juce::TextEditor::backgroundColourId, findColour (surfaceColourId));
+    label->setColour (juce::TextEditor::highlightColourId, findColour (brassColourId).withAlpha (0.5f));
+    label->setColour (juce::TextEditor::highlightedTextColourId, findColour (textColourId));
     return label;
 }
 

@@ -5,10 +5,27 @@
 namespace starlyre::ui
 {
 /** Draws the standard widgets of the window (and of the controller setup opened inside it) in
-    the paper-and-brass palette. Its colour table is filled by the editor. */
+    the paper-and-brass palette. Every colour comes from its colour table, which it fills once
+    from the palette. */
 class ConsoleLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
+    /** The palette's colours under IDs of their own, for the recipes here and for whatever else
+        takes the window's colours (the controller setup's theme). */
+    enum PaletteColourIds
+    {
+        backgroundColourId = 0x5374c000,
+        surfaceColourId,
+        textColourId,
+        mutedTextColourId,
+        outlineColourId,
+        darkColourId,
+        accentColourId,
+        brassColourId,
+        creamColourId
+    };
+
+    ConsoleLookAndFeel();
     ~ConsoleLookAndFeel() override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;

@@ -3,6 +3,7 @@
 
 #include "editor/Palette.h"
 #include "engine/Chords.h"
+#include "processor/ControllerSlots.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -29,31 +30,16 @@ constexpr std::array<KnobInfo, layout::knobCount> knobInfo { {
     { "Master", "Overall instrument level." },
 } };
 
-const juce::StringArray voiceItems { "Classic", "Soft", "Glass" };
-const juce::StringArray qualityItems { "Major", "Minor", "Seventh", "Major seventh", "Minor seventh", "Diminished 7",
-                                       "Augmented" };
-const juce::StringArray rhythmItems { "Rock", "Waltz", "Slow Rock", "Latin", "Foxtrot", "Swing" };
+// The octave parameter is a number; only its menu has words.
 const juce::StringArray octaveItems { "-1 octave", "Original", "+1 octave" };
-
-// Slot names as the controller setup shows them.
-const juce::StringArray actionNames { "Major",         "Minor",        "Seventh",  "Major seventh",
-                                      "Minor seventh", "Diminished 7", "Strum up", "Strum down" };
-
-juce::StringArray knobNames()
-{
-    juce::StringArray names;
-    for (const auto& info : knobInfo)
-        names.add (info.name);
-    return names;
-}
 } // namespace
 
 StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
     : editor (e),
       processor (p),
-      voiceMenu (p.parameters, "voice", voiceItems, 0.0f),
-      qualityMenu (p.parameters, "quality", qualityItems, 0.0f),
-      rhythmMenu (p.parameters, "rhythm", rhythmItems, 0.0f),
+      voiceMenu (p.parameters, "voice", starlyre::parameters::wordsOf (starlyre::parameters::voiceNames), 0.0f),
+      qualityMenu (p.parameters, "quality", starlyre::parameters::chordTypeMenuTexts(), 0.0f),
+      rhythmMenu (p.parameters, "rhythm", starlyre::parameters::wordsOf (starlyre::parameters::rhythmNames), 0.0f),
       octaveMenu (p.parameters, "octave", octaveItems, -1.0f),
       rhythmSwitch (p.parameters, "rhythmOn", "RHYTHM ON"),
       autoBassSwitch (p.parameters, "autoBass", "AUTO BASS+CHORD"),
@@ -67,7 +53,6 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
                       [this] (bool up) { processor.requestSweep (up); },
                       [this] (int direction) { stepPreset (direction); } })
 {
-    setColours();
     strumPlate.setName ("Strum plate, thirteen notes over four octaves");
     strumPlate.setTooltip ("Choose a chord, then brush left or right across the brass strings. "
                            "You can learn a hardware strum control in Controller Setup.");
@@ -88,6 +73,9 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
     setUpButtons();
     setUpKeyboard();
     setUpAccessibility();
+    // The sliders made their value boxes before the look-and-feel was theirs; they make them anew
+    // with its font and colours.
+    editor.sendLookAndFeelChange();
     layout();
 }
 
@@ -103,30 +91,6 @@ StarlyreEditor::Impl::~Impl()
 
     // Widgets must never draw with a look-and-feel that is already gone.
     editor.setLookAndFeel (nullptr);
-}
-
-void StarlyreEditor::Impl::setColours()
-{
-    const std::pair<int, juce::Colour> colours[] {
-        { juce::PopupMenu::backgroundColourId, palette::surface },
-        { juce::PopupMenu::textColourId, palette::text },
-        { juce::PopupMenu::highlightedBackgroundColourId, palette::accent },
-        { juce::PopupMenu::highlightedTextColourId, palette::cream },
-        { juce::TooltipWindow::backgroundColourId, palette::dark },
-        { juce::TooltipWindow::textColourId, palette::cream },
-        { juce::TooltipWindow::outlineColourId, palette::dark },
-        { juce::Slider::textBoxTextColourId, palette::text },
-        { juce::Slider::textBoxOutlineColourId, palette::none },
-        { juce::Slider::textBoxBackgroundColourId, palette::none },
-        { juce::TextEditor::textColourId, palette::text },
-        { juce::TextEditor::backgroundColourId, palette::surface },
-        { juce::TextEditor::highlightColourId, palette::brass.withAlpha (0.5f) },
-        { juce::TextEditor::highlightedTextColourId, palette::text },
-        { juce::TextEditor::outlineColourId, palette::outline },
-        { juce::TextEditor::focusedOutlineColourId, palette::accent },
-    };
-    for (const auto& [id, colour] : colours)
-        lookAndFeel.setColour (id, colour);
 }
 
 void StarlyreEditor::Impl::addWidgets()
@@ -167,9 +131,6 @@ void StarlyreEditor::Impl::setUpTempo()
 {
     tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
     tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 61, 32);
-    tempoSlider.setColour (juce::Slider::textBoxTextColourId, palette::text);
-    tempoSlider.setColour (juce::Slider::textBoxBackgroundColourId, palette::none);
-    tempoSlider.setColour (juce::Slider::textBoxOutlineColourId, palette::none);
     tempoSlider.setScrollWheelEnabled (false);
     tempoSlider.setName ("Internal rhythm tempo");
     tempoSlider.setTooltip ("Internal tempo in BPM. Switch Host Sync off to use this control.");
@@ -216,8 +177,8 @@ void StarlyreEditor::Impl::setUpButtons()
     strumDownButton.setTooltip ("Brush all thirteen harp notes from high to low.");
     midiButton.setTooltip ("Controller setup: learn pads, knobs and a strum control, or load a saved profile.");
 
-    previousButton.onClick = [this] { showPrevious(); };
-    nextButton.onClick = [this] { showNext(); };
+    previousButton.onClick = [this] { stepPreset (-1); };
+    nextButton.onClick = [this] { stepPreset (+1); };
     allOffButton.onClick = [this] { processor.requestAllOff(); };
     strumUpButton.onClick = [this] { processor.requestSweep (true); };
     strumDownButton.onClick = [this] { processor.requestSweep (false); };
@@ -265,10 +226,17 @@ void StarlyreEditor::Impl::showCurrentPreset()
 
 void StarlyreEditor::Impl::openControllerPanel()
 {
-    const instruments::ui::ControllerTheme theme { palette::background, palette::surface, palette::text,
-                                                   palette::mutedText,  palette::outline, palette::accent };
-    auto panel = std::make_unique<instruments::ui::ControllerPanel> (processor.controllerMap, theme, actionNames,
-                                                                     knobNames());
+    // The setup draws its own rows in the window's colours, as the look-and-feel holds them.
+    const auto colour = [this] (int id) { return lookAndFeel.findColour (id); };
+    const instruments::ui::ControllerTheme theme { colour (ConsoleLookAndFeel::backgroundColourId),
+                                                   colour (ConsoleLookAndFeel::surfaceColourId),
+                                                   colour (ConsoleLookAndFeel::textColourId),
+                                                   colour (ConsoleLookAndFeel::mutedTextColourId),
+                                                   colour (ConsoleLookAndFeel::outlineColourId),
+                                                   colour (ConsoleLookAndFeel::accentColourId) };
+    auto panel = std::make_unique<instruments::ui::ControllerPanel> (
+        processor.controllerMap, theme, starlyre::controllerSlots::actionNames(),
+        starlyre::parameters::wordsOf (knobInfo, [] (const KnobInfo& info) { return info.name; }));
 
     openPanels.erase (std::remove (openPanels.begin(), openPanels.end(), nullptr), openPanels.end());
     openPanels.emplace_back (panel.get());

@@ -29,9 +29,6 @@ public:
     void update();
     void paint (juce::Graphics&);
 
-    void showPrevious() { stepPreset (-1); }
-    void showNext() { stepPreset (+1); }
-
     // The computer keyboard (the editor hands its key and focus callbacks here).
     bool keyPressed (const juce::KeyPress&);
     bool keyStateChanged();
@@ -85,7 +82,6 @@ public:
     std::vector<juce::Component::SafePointer<instruments::ui::ControllerPanel>> openPanels;
 
 private:
-    void setColours();
     void addWidgets();
     void addChordButtons();
     void addKnobs();

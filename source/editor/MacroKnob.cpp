@@ -46,10 +46,6 @@ MacroKnob::MacroKnob (juce::AudioProcessorValueTreeState& state, const char* id,
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setRotaryParameters (startAngle, endAngle, true);
-    slider.setColour (juce::Slider::textBoxTextColourId, palette::text);
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, palette::none);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, palette::none);
-    slider.setColour (juce::Slider::textBoxHighlightColourId, palette::brass.withAlpha (0.5f));
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 86, 17);
     slider.setName ("K" + juce::String (knobNumber) + " " + label);
     slider.setTooltip (juce::String (tooltip) + " Double-click to reset.");

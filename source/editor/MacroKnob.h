@@ -24,8 +24,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::Slider& getSlider() noexcept { return slider; }
-
 private:
     juce::String label;
     juce::String parameterId;

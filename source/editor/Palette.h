@@ -1,8 +1,10 @@
 #pragma once
 
+#include "instruments/ui/Lettering.h"
+
 #include <juce_graphics/juce_graphics.h>
 
-/** The editor's warm paper-and-brass palette and its one font function. */
+/** The editor's warm paper-and-brass palette; its lettering is the controller setup's. */
 namespace starlyre::ui
 {
 namespace palette
@@ -19,9 +21,5 @@ inline const juce::Colour cream { 0xfffff5df };
 inline const juce::Colour none { 0x00000000 };
 } // namespace palette
 
-/** Every text of the editor: "Helvetica Neue" at the given height. */
-juce::Font font (float size, bool bold);
-
-/** The title lettering: "Georgia", plain. */
-juce::Font titleFont (float size);
+using instruments::ui::font;
 } // namespace starlyre::ui

@@ -14,53 +14,18 @@ constexpr float cardCorner = 10.0f;
 constexpr float cardFillAlpha = 0.67f;
 constexpr float pulseVisible = 0.1f;
 
-struct Caption
-{
-    const char* text;
-    float size;
-    bool bold;
-    bool muted;
-    juce::Rectangle<float> box;
-};
+using layout::Caption;
 
-// Lettering that never changes, grouped by where it stands.
-const Caption headerCaptions[] {
-    { "E L E C T R O N I C   A U T O H A R P", 9.0f, true, true, { 33, 84, 401, 17 } },
-};
-const Caption libraryCaptions[] {
-    { "SOUND LIBRARY", 10.0f, true, true, { 721, 17, 270, 17 } },
-    { "CHORDS / STRINGS / RHYTHM", 8.5f, true, true, { 721, 84, 196, 17 } },
-};
-const Caption chordCaptions[] {
-    { "01  /  CHORDS", 10.0f, true, false, { 46, 143, 309, 20 } },
-    { "PICK A CHORD. LET IT RING.", 9.0f, true, true, { 562, 145, 186, 18 } },
-    { "MAJOR", 10.0f, true, false, { 47, 197, 68, 18 } },
-    { "MINOR", 10.0f, true, false, { 47, 255, 68, 18 } },
-    { "7TH", 10.0f, true, false, { 47, 313, 68, 18 } },
-};
-const Caption soundCaptions[] {
-    { "02  /  SOUND", 10.0f, true, false, { 46, 404, 248, 19 } },
-    { "CONTROLS", 8.5f, true, true, { 390, 405, 74, 17 } },
-};
-const Caption rhythmHeading { "03  /  RHYTHM", 10.0f, true, false, { 515, 404, 198, 19 } };
-const Caption patternCaption { "PATTERN", 10.0f, true, true, { 515, 478, 234, 17 } };
-const Caption stripCaptions[] {
-    { "VOICE", 10.0f, true, true, { 44, 699, 144, 17 } },
-    { "CHORD TYPE", 10.0f, true, true, { 203, 699, 166, 17 } },
-    { "HARP OCTAVE", 9.0f, true, true, { 384, 699, 96, 17 } },
-    { "PERFORMANCE", 10.0f, true, true, { 496, 699, 221, 17 } },
-    { "STRUM", 10.0f, true, true, { 731, 699, 344, 17 } },
-};
-
-const juce::Rectangle<float> chordCard { 28, 128, 740, 242 };
-const juce::Rectangle<float> soundCard { 28, 388, 451, 282 };
-const juce::Rectangle<float> performanceStrip { 28, 688, 1064, 74 };
+const Caption subtitle { "E L E C T R O N I C   A U T O H A R P", 9.0f, true, true, { 33, 84, 401, 17 } };
 
 void drawCaption (juce::Graphics& g, const Caption& caption)
 {
     g.setColour (caption.muted ? palette::mutedText : palette::text);
     g.setFont (font (caption.size, caption.bold));
-    g.drawText (caption.text, caption.box, juce::Justification::centredLeft, true);
+    if (caption.lines > 1)
+        g.drawFittedText (caption.text, caption.box, juce::Justification::centredLeft, caption.lines);
+    else
+        g.drawText (caption.text, caption.box.toFloat(), juce::Justification::centredLeft, true);
 }
 
 /** A translucent card with a hairline border on pixel centres. */
@@ -73,8 +38,7 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> card)
                             cardCorner, 1.0f);
 }
 
-template <size_t n>
-void drawCaptions (juce::Graphics& g, const Caption (&group)[n])
+void drawCaptions (juce::Graphics& g, const std::vector<Caption>& group)
 {
     for (const auto& caption : group)
         drawCaption (g, caption);
@@ -113,7 +77,7 @@ void StarlyreEditor::Impl::paint (juce::Graphics& g)
     g.fillEllipse (layout::pulseLamp.toFloat());
     // With host sync on, the disabled tempo control shows the tempo that applies once it is off.
     drawCaption (g, { syncSwitch.getToggleState() ? "MANUAL TEMPO / BPM" : "TEMPO / BPM", 10.0f, true, true,
-                      layout::tempoCaption.toFloat() });
+                      layout::tempoCaption });
 }
 
 juce::Colour StarlyreEditor::Impl::pulseLampColour() const
@@ -131,30 +95,19 @@ void StarlyreEditor::Impl::paintBackground (juce::Graphics& g) const
 
     drawLogo (g);
     g.setColour (palette::text);
-    g.setFont (titleFont (51.0f));
+    g.setFont (font (51.0f, false, instruments::ui::Face::serif));
     g.drawText ("Starlyre", juce::Rectangle<float> (95, 15, 310, 66), juce::Justification::centredLeft, true);
-    drawCaptions (g, headerCaptions);
+    drawCaption (g, subtitle);
     drawGrille (g);
-    drawCaptions (g, libraryCaptions);
+    drawCaptions (g, layout::libraryCaptions);
     drawRule (g, 115.0f, 28.0f, 1092.0f);
 
-    drawCard (g, chordCard);
-    drawCaptions (g, chordCaptions);
-
-    drawCard (g, soundCard);
-    drawCaptions (g, soundCaptions);
-    drawRule (g, 544.0f, 46.0f, 462.0f); // between the two rows of knobs
-
-    drawCard (g, layout::rhythmCard.toFloat());
-    drawCaption (g, rhythmHeading);
-    drawCaption (g, patternCaption);
-    g.setColour (palette::mutedText);
-    g.setFont (font (10.5f, false));
-    g.drawFittedText ("A little pulse under your fingertips.", juce::Rectangle<int> (515, 625, 234, 28),
-                      juce::Justification::centredLeft, 2);
-
-    drawCard (g, performanceStrip);
-    drawCaptions (g, stripCaptions);
+    for (const auto& card : layout::cards())
+    {
+        drawCard (g, card.bounds.toFloat());
+        drawCaptions (g, card.captions);
+    }
+    drawRule (g, (float) layout::knobRowsDivider(), 46.0f, 462.0f);
 
     // The strum plate's wood, frame and bare strings, where the plate sits and as it clips.
     juce::Graphics::ScopedSaveState plateState (g);

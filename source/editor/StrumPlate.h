@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Chords.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -12,7 +14,7 @@ namespace starlyre::ui
 /** Where the thirteen strings lie on a plate of a given size (plate-local pixels). */
 struct StringGeometry
 {
-    static constexpr int stringCount = 13;
+    static constexpr int stringCount = starlyre::stringCount;
     static constexpr float sideInset = 21.0f;
     static constexpr float top = 160.0f;
     static constexpr float bottomMargin = 66.0f;

@@ -1,5 +1,4 @@
 set(STARLYRE_EDITOR_SOURCES
-    ${STARLYRE_SOURCE_DIR}/editor/Palette.cpp
     ${STARLYRE_SOURCE_DIR}/editor/ConsoleLookAndFeel.cpp
     ${STARLYRE_SOURCE_DIR}/editor/BoundWidgets.cpp
     ${STARLYRE_SOURCE_DIR}/editor/CachedLayer.cpp

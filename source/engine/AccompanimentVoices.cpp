@@ -196,7 +196,7 @@ void Synth::renderBassVoice (BassVoice& record, Chunk& chunk, int count) noexcep
         voice.declick = flushDeclick ? dsp::flushTiny (voice.declick * declickMul) : voice.declick * declickMul;
         ++voice.age;
 
-        if (voice.level < 1.0e-5f && std::abs (voice.declick) < 1.0e-5f)
+        if (voice.level < kernels::idleLevel && std::abs (voice.declick) < kernels::idleLevel)
         {
             finished = true;
             last = i + 1;

@@ -5,8 +5,18 @@
 
 namespace starlyre
 {
-extern const char* const rootNames[12];
-extern const char* const qualitySuffixes[7];
+constexpr int rootCount = 12;      // C to B, semitones above C
+constexpr int chordTypeCount = 7;  // major, minor, seventh, major seventh, minor seventh, diminished seventh, augmented
+constexpr int stringCount = 13;    // the strum plate's strings: the voiced triad over four octaves and the root on top
+constexpr int lastString = stringCount - 1;
+
+extern const char* const rootNames[rootCount];
+extern const char* const qualitySuffixes[chordTypeCount];
+
+/** A chord as one number, root * chordTypeCount + type, for whoever keeps a chord in a single int. */
+constexpr int chordCode (int root, int type) noexcept { return root * chordTypeCount + type; }
+constexpr int chordCodeRoot (int code) noexcept { return code / chordTypeCount; }
+constexpr int chordCodeType (int code) noexcept { return code % chordTypeCount; }
 
 /** The three semitone offsets (root, third, last tone) of a chord type; the type is clamped into 0..6. */
 const std::array<int, 3>& intervals (int quality);

@@ -51,7 +51,7 @@ void Synth::renderHarpVoices (Chunk& chunk, int count, float sustainMul) noexcep
             const float chunkMul = voice.released ? harpReleaseChunkMul : sustainChunkMul;
             // Clearly above the idle level for the whole stretch, far from the flush limit, past the attack,
             // without a declick and with a partial below a cycle a sample, the string needs none of the care.
-            const bool careful = voice.level * chunkMul < 2.0e-5f || ! dsp::clearOfFlush (voice.brightness, brightnessFlushZone)
+            const bool careful = voice.level * chunkMul < 2.0f * kernels::idleLevel || ! dsp::clearOfFlush (voice.brightness, brightnessFlushZone)
                                  || (double) voice.age * inverseSampleRate / 0.0018 < 1.0 || voice.declick[0] != 0.0f
                                  || voice.declick[1] != 0.0f || 2.756 * voice.increment >= 1.0;
             enterString (bank, strings, voice, harpShapes[v], levelMul, careful);

@@ -164,7 +164,7 @@ int soundingSamples (const Synth::DrumVoice& v, float decayMul, float declickMul
     {
         level *= decayMul;
         declick = dsp::flushTiny (declick * declickMul);
-        if (level < 1.0e-5f && std::abs (declick) < 1.0e-5f)
+        if (level < kernels::idleLevel && std::abs (declick) < kernels::idleLevel)
             return i + 1;
     }
     return count;
@@ -184,7 +184,7 @@ void Synth::renderDrumVoices (Chunk& chunk, int count) noexcept
         const float decayMul = voice.released ? shortReleaseMul : drumDecay[k];
         const float chunkDecay = voice.released ? shortReleaseChunkMul : drumDecayChunkMul[k];
         // Clearly above -100 dB for the whole stretch: no need to walk it.
-        produced[v] = voice.level * chunkDecay > 2.0e-5f ? count : soundingSamples (voice, decayMul, declickMul, count);
+        produced[v] = voice.level * chunkDecay > 2.0f * kernels::idleLevel ? count : soundingSamples (voice, decayMul, declickMul, count);
         longest = std::max (longest, produced[v]);
     }
     if (longest == 0)
@@ -230,7 +230,7 @@ void Synth::renderDrumVoices (Chunk& chunk, int count) noexcept
                                     0.7071f - 0.35f * pan,
                                     0.7071f + 0.35f * pan };
         drumRunners[k](voice, noise[v], chunk.drumLevel.data(), chunk.left.data(), chunk.right.data(), produced[v], context);
-        if (produced[v] < count || (voice.level < 1.0e-5f && std::abs (voice.declick) < 1.0e-5f))
+        if (produced[v] < count || (voice.level < kernels::idleLevel && std::abs (voice.declick) < kernels::idleLevel))
             voice = {};
     }
 }

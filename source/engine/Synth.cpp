@@ -198,7 +198,7 @@ void Synth::setChord (const std::array<int, 4>& notes, int count, bool on)
             continue;
         voice.note = slots[k];
         voice.targetIncrement = dsp::noteIncrement (slots[k], inverseSampleRate);
-        if (voice.level < 1.0e-5f)
+        if (voice.level < kernels::idleLevel)
         {
             voice.increment = voice.targetIncrement;
             voice.phase = 0.17 * (double) k;

@@ -8,6 +8,8 @@ namespace starlyre::kernels
 {
 constexpr int chunkSize = 64;
 constexpr int lanes = 8; // the most any build runs side by side: banks and batches are padded to multiples of it
+/** A voice below -100 dB (and without a declick) falls idle: the kernels and the plain voices alike. */
+constexpr float idleLevel = 1.0e-5f;
 
 /** The engine's sine table split for lerping: entry i and the step to entry i + 1. */
 struct SineTables

@@ -15,7 +15,6 @@ namespace
 {
 // Copies rather than an include, for the reason above.
 constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr float idleLevel = 1.0e-5f; // a string below -100 dB without a declick falls idle
 
 /** The fundamental and its faded harmonics 2, 3, 5 and 7, lane by lane. */
 struct Harmonics

@@ -57,14 +57,6 @@ void ControllerMap::refreshSnapshot() noexcept
     }
 }
 
-ControllerMap::Binding ControllerMap::snapshotBinding (int slot) const noexcept
-{
-    if (slot < 0 || slot >= slotCount)
-        return {};
-
-    return Binding::unpack (snapshot[(size_t) slot]);
-}
-
 void ControllerMap::clearMacroStates() noexcept
 {
     macroStates.fill (MacroState {});

@@ -148,8 +148,6 @@ public:
     /** Copies the published bindings into the audio snapshot unless a write is in progress. */
     void refreshSnapshot() noexcept;
     Match handleMidi (const juce::MidiMessage& message, bool keyboardHoldsNote) noexcept;
-    /** The binding the audio thread currently matches a slot against (audio thread only). */
-    Binding snapshotBinding (int slot) const noexcept;
     bool macroValue (int knob, int raw, float current, float& out) noexcept;
     void setMacroReference (int knob, float value) noexcept;
     void clearInputState() noexcept;
@@ -249,5 +247,7 @@ private:
     std::array<bool, pressTableSize> noteLatched {};
     std::array<bool, pressTableSize> ccPressed {};
     std::array<bool, pressTableSize> ccLatched {};
+
+    friend struct ControllerMapProbe;
 };
 } // namespace instruments

@@ -4,7 +4,6 @@ set(STARLYRE_INSTRUMENTS_SOURCES
     ${STARLYRE_SOURCE_DIR}/instruments/ControllerState.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ControllerProfiles.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ProfileFileIo.cpp
-    ${STARLYRE_SOURCE_DIR}/instruments/ui/SystemFont.cpp
-    ${STARLYRE_SOURCE_DIR}/instruments/ui/ControllerTheme.cpp
+    ${STARLYRE_SOURCE_DIR}/instruments/ui/Lettering.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ui/ControllerRow.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ui/ControllerPanel.cpp)

@@ -1,6 +1,7 @@
 // What learned pads, knobs and the strum-plate control do in the instrument.
 #include "processor/PluginProcessor.h"
 
+#include "processor/ControllerSlots.h"
 #include "processor/HostNotification.h"
 #include "processor/Parameters.h"
 
@@ -25,7 +26,7 @@ bool StarlyreProcessor::handleController (const juce::MidiMessage& message)
             return true;
 
         case Kind::action:
-            if (match.index <= 5)
+            if (starlyre::controllerSlots::choosesChordType (match.index))
             {
                 chordQuality = match.index;
                 set ("quality", (float) chordQuality, false);
@@ -36,7 +37,7 @@ bool StarlyreProcessor::handleController (const juce::MidiMessage& message)
             }
             else
             {
-                sweep (match.index == 6);
+                sweep (match.index == starlyre::controllerSlots::strumUpAction);
             }
             return true;
 
@@ -77,7 +78,8 @@ void StarlyreProcessor::handleControllerKnob (int knob, int rawValue)
 
 void StarlyreProcessor::handleStrumControl (const juce::MidiMessage& message, int controlValue)
 {
-    const int selected = juce::jlimit (0, 12, 13 * controlValue / 128);
+    // The control's travel split evenly among the strings.
+    const int selected = juce::jlimit (0, starlyre::lastString, starlyre::stringCount * controlValue / 128);
     const int key = keyIndex (juce::jlimit (1, 16, message.getChannel()), message.getControllerNumber());
 
     if (key != strumControlSource)

@@ -1,6 +1,8 @@
 // MIDI keys choose chords per channel, with the sustain pedal and channel-mode messages.
 #include "processor/PluginProcessor.h"
 
+#include "engine/Chords.h"
+
 #include <algorithm>
 
 namespace
@@ -48,7 +50,7 @@ void StarlyreProcessor::midi (const juce::MidiMessage& message)
         noteVelocity[index] = message.getFloatVelocity();
         heldNote = key;
         heldChannel = channel;
-        chordOn (key % 12, integerValue (starlyre::parameters::quality), message.getFloatVelocity());
+        chordOn (key % starlyre::rootCount, integerValue (starlyre::parameters::quality), message.getFloatVelocity());
         return;
     }
 

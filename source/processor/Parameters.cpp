@@ -1,7 +1,5 @@
 #include "processor/Parameters.h"
 
-#include "engine/Chords.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -46,22 +44,13 @@ namespace
     {
         return std::make_unique<juce::AudioParameterBool> (idOf (id), name, defaultValue);
     }
-
-    juce::StringArray rootItems()
-    {
-        juce::StringArray items;
-        for (const auto* name : starlyre::rootNames)
-            items.add (name);
-        return items;
-    }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (choiceParameter ("root", "Chord root", rootItems()),
-                choiceParameter ("quality", "Chord type",
-                                 { "Major", "Minor", "7th", "Major 7", "Minor 7", "Dim 7", "Aug" }),
+    layout.add (choiceParameter ("root", "Chord root", wordsOf (starlyre::rootNames)),
+                choiceParameter ("quality", "Chord type", chordTypeParameterTexts()),
                 floatParameter ("tone", "Harp tone", 0.0f, 1.0f, 0.001f, 0.52f, 1.0f),
                 floatParameter ("sustain", "Harp sustain seconds", 0.08f, 6.0f, 0.001f, 1.4f, 0.45f),
                 floatParameter ("chordLevel", "Chord level", 0.0f, 1.0f, 0.001f, 0.3f, 1.0f),
@@ -70,9 +59,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                 floatParameter ("bassLevel", "Bass level", 0.0f, 1.0f, 0.001f, 0.32f, 1.0f),
                 floatParameter ("space", "Space", 0.0f, 1.0f, 0.001f, 0.13f, 1.0f),
                 floatParameter ("volume", "Master dB", -36.0f, 0.0f, 0.1f, -12.0f, 1.0f),
-                choiceParameter ("voice", "Harp voice", { "Classic", "Soft", "Glass" }),
-                choiceParameter ("rhythm", "Rhythm pattern",
-                                 { "Rock", "Waltz", "Slow Rock", "Latin", "Foxtrot", "Swing" }),
+                choiceParameter ("voice", "Harp voice", wordsOf (voiceNames)),
+                choiceParameter ("rhythm", "Rhythm pattern", wordsOf (rhythmNames)),
                 boolParameter ("rhythmOn", "Rhythm on", false),
                 boolParameter ("autoBass", "Auto bass and chord", true),
                 boolParameter ("hold", "Chord hold", true),

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/Chords.h"
+#include "processor/RhythmPatterns.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -58,6 +61,43 @@ static_assert (isIdAt (root, "root") && isIdAt (quality, "quality") && isIdAt (t
                    && isIdAt (sync, "sync") && isIdAt (tempo, "tempo") && isIdAt (octave, "octave")
                    && isIdAt (midiEnabled, "midiEnabled") && isIdAt (midiOut, "midiOut") && midiOut + 1 == count,
                "Index follows ids");
+
+/** One item of a choice: the text the parameter gives hosts, and the words the window shows for it. */
+struct ChoiceText
+{
+    const char* parameter;
+    const char* menu;
+};
+
+/** The items of the choices, in index order; the parameters and the window's menus both list these. */
+inline constexpr ChoiceText chordTypeTexts[starlyre::chordTypeCount] {
+    { "Major", "Major" },         { "Minor", "Minor" },
+    { "7th", "Seventh" },         { "Major 7", "Major seventh" },
+    { "Minor 7", "Minor seventh" }, { "Dim 7", "Diminished 7" },
+    { "Aug", "Augmented" },
+};
+inline constexpr const char* voiceNames[] { "Classic", "Soft", "Glass" };
+inline constexpr const char* rhythmNames[starlyre::rhythmPatternCount] { "Rock",  "Waltz",   "Slow Rock",
+                                                                        "Latin", "Foxtrot", "Swing" };
+
+/** A table's words as a menu or a choice parameter lists them. */
+template <typename Entries, typename Word>
+juce::StringArray wordsOf (const Entries& entries, Word word)
+{
+    juce::StringArray words;
+    for (const auto& entry : entries)
+        words.add (word (entry));
+    return words;
+}
+
+template <typename Entries>
+juce::StringArray wordsOf (const Entries& entries)
+{
+    return wordsOf (entries, [] (const char* word) { return word; });
+}
+
+inline juce::StringArray chordTypeParameterTexts() { return wordsOf (chordTypeTexts, [] (const ChoiceText& t) { return t.parameter; }); }
+inline juce::StringArray chordTypeMenuTexts() { return wordsOf (chordTypeTexts, [] (const ChoiceText& t) { return t.menu; }); }
 
 /** The eight sound controls driven by the macro knobs and the editor's knobs, in slot order. */
 extern const std::array<const char*, 8> macroIds;

@@ -7,7 +7,7 @@
 
 void StarlyreProcessor::requestChord (int root, int type, bool pressed)
 {
-    if (root < 0 || root > 11 || type < 0 || type > 6)
+    if (root < 0 || root >= starlyre::rootCount || type < 0 || type >= starlyre::chordTypeCount)
         return;
 
     queueUiEvent ({ pressed ? UiEvent::ChordPress : UiEvent::ChordRelease, root, type, 0.8f, 0 });
@@ -15,7 +15,7 @@ void StarlyreProcessor::requestChord (int root, int type, bool pressed)
 
 void StarlyreProcessor::requestStrum (int string, float velocity)
 {
-    if (string < 0 || string > 12 || ! std::isfinite (velocity))
+    if (string < 0 || string > starlyre::lastString || ! std::isfinite (velocity))
         return;
 
     queueUiEvent ({ UiEvent::Strum, string, 0, juce::jlimit (0.02f, 1.0f, velocity), 0 });
@@ -52,14 +52,14 @@ void StarlyreProcessor::handleUi (const UiEvent& event)
     switch (event.type)
     {
         case UiEvent::ChordPress:
-            padChord = event.first * 7 + event.second;
+            padChord = starlyre::chordCode (event.first, event.second);
             heldNote = -1;
             heldChannel = 0;
             chordOn (event.first, event.second, event.velocity);
             break;
 
         case UiEvent::ChordRelease:
-            if (padChord != event.first * 7 + event.second)
+            if (padChord != starlyre::chordCode (event.first, event.second))
                 break;
             padChord = -1;
             if (heldChannel == 0 && ! isOn (starlyre::parameters::hold))
@@ -81,8 +81,8 @@ void StarlyreProcessor::handleUi (const UiEvent& event)
 
 void StarlyreProcessor::chordOn (int root, int type, float velocity)
 {
-    chordRoot = ((root % 12) + 12) % 12;
-    chordQuality = juce::jlimit (0, 6, type);
+    chordRoot = ((root % starlyre::rootCount) + starlyre::rootCount) % starlyre::rootCount;
+    chordQuality = juce::jlimit (0, starlyre::chordTypeCount - 1, type);
     chordVelocity = std::isfinite (velocity) ? juce::jlimit (0.02f, 1.0f, velocity) : 0.8f;
     set ("root", (float) chordRoot, false);
     set ("quality", (float) chordQuality, false);
@@ -138,7 +138,7 @@ void StarlyreProcessor::resumeHeld()
     {
         heldNote = best % 128;
         heldChannel = best / 128 + 1;
-        chordOn (heldNote % 12, chordQuality, noteVelocity[(size_t) best]);
+        chordOn (heldNote % starlyre::rootCount, chordQuality, noteVelocity[(size_t) best]);
         return;
     }
 
@@ -146,7 +146,7 @@ void StarlyreProcessor::resumeHeld()
     if (padChord >= 0)
     {
         heldChannel = 0;
-        chordOn (padChord / 7, padChord % 7, 0.8f);
+        chordOn (starlyre::chordCodeRoot (padChord), starlyre::chordCodeType (padChord), 0.8f);
         return;
     }
 
@@ -171,7 +171,7 @@ void StarlyreProcessor::applyHoldRelease()
 
 void StarlyreProcessor::strum (int string, float velocity)
 {
-    const int s = juce::jlimit (0, 12, string);
+    const int s = juce::jlimit (0, starlyre::lastString, string);
     playString (stringNoteFor (s), velocity);
     activeString.store (s);
     highlightUntil = sampleClock + (std::int64_t) std::floor (sampleRate * 0.16);
@@ -182,6 +182,6 @@ void StarlyreProcessor::strum (int string, float velocity)
 void StarlyreProcessor::sweep (bool up)
 {
     sweepDirection = up ? 1 : -1;
-    sweepString = up ? 0 : 12;
+    sweepString = up ? 0 : starlyre::lastString;
     nextSweepSample = sampleClock;
 }

@@ -347,7 +347,7 @@ void StarlyreProcessor::pluckSweepString()
     strum (sweepString, chordVelocity);
 
     sweepString += sweepDirection;
-    nextSweepSample = (sweepString >= 0 && sweepString <= 12)
+    nextSweepSample = (sweepString >= 0 && sweepString <= starlyre::lastString)
                           ? sampleClock + (std::int64_t) std::floor (sampleRate * 0.026)
                           : -1;
 }

@@ -36,6 +36,7 @@ public:
     };
 
     static constexpr int uiQueueCapacity = 256;
+    static constexpr int presetCount = 6; // the factory presets, which are the programs
     static constexpr int keyCount = 16 * 128;
 
     StarlyreProcessor();

@@ -53,10 +53,10 @@ namespace
                                      { kick | closedHat, fifth, false }, { closedHat, 0, false },
                                      { closedHat | rim, 0, true }, { closedHat, 0, false } } };
 
-    constexpr std::array<const Pattern*, 6> patterns { &rockSteps,  &waltzSteps,   &slowRockSteps,
+    constexpr std::array<const Pattern*, rhythmPatternCount> patterns { &rockSteps,  &waltzSteps,   &slowRockSteps,
                                                        &latinSteps, &foxtrotSteps, &swingSteps };
 
-    int clampPattern (int pattern) noexcept { return pattern < 0 ? 0 : (pattern > 5 ? 5 : pattern); }
+    int clampPattern (int pattern) noexcept { return pattern < 0 ? 0 : (pattern > swing ? swing : pattern); }
 } // namespace
 
 int rhythmCycleLength (int pattern) noexcept

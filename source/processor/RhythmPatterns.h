@@ -21,6 +21,7 @@ enum RhythmPattern
     foxtrot,
     swing
 };
+constexpr int rhythmPatternCount = swing + 1;
 
 /** Steps in one cycle of a pattern (the pattern is clamped as rhythmHit does). */
 int rhythmCycleLength (int pattern) noexcept;

@@ -16,7 +16,7 @@ struct Preset
     float tone, sustain, space;
 };
 
-const std::array<Preset, 6> presets { {
+const std::array<Preset, StarlyreProcessor::presetCount> presets { {
     { "01  Ivory Sunday", 0, 0, 0, 0.52f, 1.4f, 0.13f },
     { "02  Velvet Radio", 1, 2, 1, 0.34f, 2.3f, 0.22f },
     { "03  Pocket Waltz", 0, 1, 0, 0.48f, 0.9f, 0.12f },
@@ -70,7 +70,7 @@ int clampProgram (int index) noexcept { return juce::jlimit (0, (int) presets.si
 int programProperty (const juce::ValueTree& tree)
 {
     const auto stored = starlyre::parameters::finiteNumber (tree.getProperty ("preset"));
-    return stored.has_value() ? (int) juce::jlimit (-1.0, 6.0, *stored) : 0;
+    return stored.has_value() ? (int) juce::jlimit (-1.0, (double) StarlyreProcessor::presetCount, *stored) : 0;
 }
 
 /** A damaged project may store "nan", "inf" or words as a parameter's value. The framework reads

@@ -1,6 +1,7 @@
 // Knobs, menus and the tempo control show their parameters and write what the player types or picks.
 #include "EditorTestSupport.h"
 
+#include "editor/Palette.h"
 #include "processor/Parameters.h"
 
 #include <stdexcept>
@@ -15,7 +16,7 @@ juce::Slider& knobSlider (StarlyreEditor::Impl& ui, const char* id)
 {
     for (int k = 0; k < 8; ++k)
         if (juce::String (starlyre::parameters::macroIds[(size_t) k]) == id)
-            return ui.knobs[(size_t) k]->getSlider();
+            return sliderOf (*ui.knobs[(size_t) k]);
     throw std::invalid_argument (id);
 }
 } // namespace
@@ -115,6 +116,40 @@ TEST_F (BoundWidgets, MenusMapItemsToParameterValuesWithTheirOffset)
         harness.setParameter (c.id, c.value == 0.0f ? 1.0f : 0.0f);
         c.menu.setText (c.shown, juce::sendNotificationSync);
         EXPECT_EQ (parameter (processor(), c.id), c.value);
+    }
+}
+
+TEST_F (BoundWidgets, EachChoiceMenuListsItsParametersChoicesInOrder)
+{
+    // Where a menu has words of its own (the chord types), its item i still stands for choice i.
+    const std::pair<juce::ComboBox*, const char*> menus[] { { &ui().voiceMenu, "voice" },
+                                                            { &ui().qualityMenu, "quality" },
+                                                            { &ui().rhythmMenu, "rhythm" } };
+    for (const auto& [menu, id] : menus)
+    {
+        SCOPED_TRACE (id);
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor().parameters.getParameter (id));
+        ASSERT_NE (choice, nullptr);
+        ASSERT_EQ (menu->getNumItems(), choice->choices.size());
+        for (int i = menu->getNumItems() - 1; i >= 0; --i)
+        {
+            menu->setSelectedItemIndex (i, juce::sendNotificationSync);
+            EXPECT_EQ (choice->getIndex(), i) << menu->getItemText (i);
+        }
+    }
+}
+
+TEST_F (BoundWidgets, ValueBoxesAreTheLookAndFeelsOwn)
+{
+    // Made before the window's look-and-feel reached them, they would keep the framework's font.
+    const auto expected = starlyre::ui::font (11.5f, false);
+    for (auto* slider : { &knobSlider (ui(), "tone"), &knobSlider (ui(), "volume"), &ui().tempoSlider })
+    {
+        SCOPED_TRACE (slider->getName());
+        auto* box = valueBox (*slider);
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getFont(), expected);
+        EXPECT_EQ (box->findColour (juce::Label::textColourId), starlyre::ui::palette::text);
     }
 }
 

@@ -75,7 +75,7 @@ TEST_F (ChordButtons, AMouseClickOnTheWindowPressesAndReleasesItsChord)
 
 TEST_F (ChordButtons, ClosingTheWindowDuringAPressReleasesTheChord)
 {
-    auto& button = *ui().chordButtons[12 + gPosition]; // G minor
+    auto& button = *ui().chordButtons[starlyre::ui::layout::chordColumns + gPosition]; // G minor
     mouseDown (button, { 20.0f, 20.0f });
     editor.reset();
 
@@ -101,13 +101,13 @@ TEST_F (ChordButtons, ButtonsShowTheChordParametersNotWhetherTheChordSounds)
 
         // Only the three button rows have a button to light; the other four types light none.
         if (quality < starlyre::ui::chordButtonTypes)
-            EXPECT_EQ (lit, std::vector<int> { quality * 12 + gPosition });
+            EXPECT_EQ (lit, std::vector<int> { quality * starlyre::ui::layout::chordColumns + gPosition });
         else
             EXPECT_TRUE (lit.empty());
     }
 
     // A chord played and let go with hold off stops sounding but its button stays lit.
-    auto& aMinor = *ui().chordButtons[12 + 8];
+    auto& aMinor = *ui().chordButtons[starlyre::ui::layout::chordColumns + 8];
     aMinor.setState (State::buttonDown);
     harness.block (64);
     aMinor.setState (State::buttonNormal);

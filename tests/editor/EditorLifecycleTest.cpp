@@ -74,7 +74,7 @@ TEST (EditorLifecycle, TheProcessorCanGoRightAfterTheWindow)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60 + round, 0.9f), 0);
         std::thread ([&] { processor->processBlock (buffer, midi); }).join();
-        ASSERT_EQ (processor->value ("root"), (float) ((60 + round) % 12)) << "the chord reached the parameters";
+        ASSERT_EQ (processor->value ("root"), (float) ((60 + round) % starlyre::rootCount)) << "the chord reached the parameters";
 
         editor.reset();
         processor.reset();

@@ -44,7 +44,7 @@ TEST_F (EditorShell, PresetArrowsWrapAroundAndTheBoxFollows)
 
 TEST_F (EditorShell, ChoosingAPresetLoadsItAndAHostLoadShowsWithoutASecondLoad)
 {
-    ASSERT_EQ (ui().presetBox.getNumItems(), 6);
+    ASSERT_EQ (ui().presetBox.getNumItems(), StarlyreProcessor::presetCount);
     ui().presetBox.setSelectedItemIndex (4, juce::sendNotificationSync);
     EXPECT_EQ (processor().getCurrentProgram(), 4);
 
@@ -183,7 +183,7 @@ TEST_F (EditorShell, ScalesUniformlyFromTheTopLeftAndNeverReflows)
         EXPECT_EQ (ui().canvas.getPosition(), juce::Point<int> ());
 
         EXPECT_EQ (ui().strumPlate.getBounds(), layout::strumPlate);
-        EXPECT_EQ (ui().chordButtons[35]->getBounds(), layout::chordButton (2, 11));
+        EXPECT_EQ (ui().chordButtons.back()->getBounds(), layout::chordButton (starlyre::ui::chordButtonTypes - 1, layout::chordColumns - 1));
         const auto plateCorner = editor->getLocalPoint (&ui().strumPlate, juce::Point<float> ());
         EXPECT_NEAR (plateCorner.x, 790.0f * c.scale, 1e-3f);
         EXPECT_NEAR (plateCorner.y, 128.0f * c.scale, 1e-3f);
@@ -214,4 +214,35 @@ TEST_F (EditorShell, EveryWidgetSitsInsideTheCanvasWithoutOverlappingAnother)
             EXPECT_FALSE (a.intersects (widgets[j]->getBounds())) << widgets[i]->getName() << " / " << widgets[j]->getName();
     }
     EXPECT_EQ (widgets.size(), 19 + 36 + 8); // the play-from-keyboard switch is the nineteenth
+}
+
+TEST_F (EditorShell, EveryCardFramesItsWidgetsAndCaptionsAndEveryPlacedWidgetIsOnOne)
+{
+    const auto cards = layout::cards();
+    for (size_t i = 0; i < cards.size(); ++i)
+    {
+        const auto& card = cards[i];
+        SCOPED_TRACE (card.captions.front().text);
+        for (const auto& widget : card.widgets)
+            EXPECT_TRUE (card.bounds.contains (widget)) << widget.toString();
+        for (const auto& caption : card.captions)
+            EXPECT_TRUE (card.bounds.contains (caption.box)) << caption.text;
+        for (size_t j = i + 1; j < cards.size(); ++j)
+            EXPECT_FALSE (card.bounds.intersects (cards[j].bounds)) << cards[j].captions.front().text;
+    }
+    EXPECT_TRUE (layout::rhythmCard.contains (layout::tempoCaption));
+
+    // The widgets the window places on the cards are the ones the cards list.
+    int framed = 0;
+    for (auto* widget : ui().canvas.getChildren())
+    {
+        const auto onCards = std::count_if (cards.begin(), cards.end(), [&] (const layout::Card& card)
+                                            { return std::find (card.widgets.begin(), card.widgets.end(), widget->getBounds())
+                                                     != card.widgets.end(); });
+        const bool insideACard = std::any_of (cards.begin(), cards.end(), [&] (const layout::Card& card)
+                                              { return card.bounds.intersects (widget->getBounds()); });
+        EXPECT_EQ (onCards, insideACard ? 1 : 0) << widget->getName();
+        framed += (int) onCards;
+    }
+    EXPECT_EQ (framed, 36 + 8 + 5 + 7) << "chord buttons, knobs, the rhythm card's five and the strip's seven";
 }

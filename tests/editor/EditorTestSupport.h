@@ -15,6 +15,9 @@ using Event = StarlyreProcessor::UiEvent;
 
 inline float parameter (StarlyreProcessor& processor, const char* id) { return processor.value (id); }
 
+/** A knob's slider, its one child. */
+inline juce::Slider& sliderOf (starlyre::ui::MacroKnob& knob) { return *dynamic_cast<juce::Slider*> (knob.getChildComponent (0)); }
+
 /** Opens the controller setup as a click on the MIDI button does. The call-out box takes the
     keyboard focus as it opens; the framework asserts on that here, where no screen shows the
     window, which is expected. */

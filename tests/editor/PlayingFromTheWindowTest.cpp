@@ -76,13 +76,13 @@ TEST (PlayingFromTheWindow, AClickedChordAndABrushedPlateAreHeard)
     auto& plate = ui.strumPlate;
     const starlyre::ui::StringGeometry strings { (float) plate.getWidth(), (float) plate.getHeight() };
     mouseDown (plate, { strings.centre (0), 300.0f });
-    for (const int s : { 4, 8, 12 })
+    for (const int s : { 4, 8, starlyre::lastString })
         mouseDrag (plate, { strings.centre (s), 320.0f });
-    mouseUp (plate, { strings.centre (12), 320.0f });
+    mouseUp (plate, { strings.centre (starlyre::lastString), 320.0f });
 
     const auto brushed = difference (renderLeft (played, 16384), renderLeft (twin, 16384));
     const double offString = powerAt (brushed, 220.0);
-    for (const int s : { 0, 6, 12 })
+    for (const int s : { 0, 6, starlyre::lastString })
     {
         const int note = starlyre::stringNote (voiced, s, 0);
         EXPECT_GT (powerAt (brushed, frequencyOf (note)), 20.0 * offString) << "string " << s << " note " << note;

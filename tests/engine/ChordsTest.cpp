@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P (Table,
 
 TEST (ChordVoicing, EveryChordStaysInsideFSharp3ToF4)
 {
-    for (int root = 0; root < 12; ++root)
-        for (int quality = 0; quality < 7; ++quality)
+    for (int root = 0; root < starlyre::rootCount; ++root)
+        for (int quality = 0; quality < starlyre::chordTypeCount; ++quality)
             for (int k = 0; k < 3; ++k)
             {
                 const int note = starlyre::voiceChord (root, quality)[(size_t) k];

@@ -68,7 +68,7 @@ Output perform (const Performance& p, const RenderCall& render, bool portableKer
 void sweep (Synth& synth, int root, int quality, int octave, float velocity)
 {
     const auto notes = starlyre::voiceChord (root, quality);
-    for (int s = 0; s < 13; ++s)
+    for (int s = 0; s < starlyre::stringCount; ++s)
         synth.harp (starlyre::stringNote (notes, s, octave), velocity);
 }
 
@@ -76,8 +76,8 @@ void song (Synth& synth, SoundSettings& settings, int k)
 {
     if (k % 40 == 0)
     {
-        const int root = (k / 40 * 5) % 12;
-        const int quality = (k / 40) % 7;
+        const int root = (k / 40 * 5) % starlyre::rootCount;
+        const int quality = (k / 40) % starlyre::chordTypeCount;
         synth.setChord (starlyre::voiceChord (root, quality), 3, true);
         sweep (synth, root, quality, (k / 40) % 3 - 1, 0.4f + 0.05f * (float) ((k / 40) % 12));
     }

@@ -6,6 +6,7 @@
 #include "engine/ControlTargets.h"
 #include "engine/DrumKit.h"
 #include "engine/DspMath.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,7 @@ struct SynthProbe::Reference
             d = dsp::flushTiny (d * s.declickMul);
         ++voice.age;
 
-        if (voice.level < 1.0e-5f && std::abs (voice.declick[0]) + std::abs (voice.declick[1]) < 1.0e-5f)
+        if (voice.level < kernels::idleLevel && std::abs (voice.declick[0]) + std::abs (voice.declick[1]) < kernels::idleLevel)
             voice = {};
     }
 
@@ -148,7 +149,7 @@ struct SynthProbe::Reference
         voice.declick = dsp::flushTiny (voice.declick * s.declickMul);
         ++voice.age;
 
-        if (voice.level < 1.0e-5f && std::abs (voice.declick) < 1.0e-5f)
+        if (voice.level < kernels::idleLevel && std::abs (voice.declick) < kernels::idleLevel)
             voice = {};
     }
 
@@ -223,7 +224,7 @@ struct SynthProbe::Reference
         voice.declick = dsp::flushTiny (voice.declick * s.declickMul);
         ++voice.age;
 
-        if (voice.level < 1.0e-5f && std::abs (voice.declick) < 1.0e-5f)
+        if (voice.level < kernels::idleLevel && std::abs (voice.declick) < kernels::idleLevel)
             voice = {};
     }
 

@@ -20,7 +20,7 @@ void playEverything (Synth& synth)
 {
     const auto notes = starlyre::voiceChord (7, 2);
     synth.setChord (notes, 3, true);
-    for (int s = 0; s < 13; ++s)
+    for (int s = 0; s < starlyre::stringCount; ++s)
         synth.harp (starlyre::stringNote (notes, s, 0), 0.8f);
     synth.bass (43, 0.9f);
     for (int d = 0; d < 8; ++d)

@@ -83,9 +83,9 @@ public:
 
 void phrase (Synth& synth, int root)
 {
-    const auto notes = starlyre::voiceChord (root, root % 7);
+    const auto notes = starlyre::voiceChord (root, root % starlyre::chordTypeCount);
     synth.setChord (notes, 3, true);
-    for (int s = 0; s < 13; s += 3)
+    for (int s = 0; s < starlyre::stringCount; s += 3)
         synth.harp (starlyre::stringNote (notes, s, 0), 0.7f);
     synth.bass (36 + root, 0.8f);
     synth.drum (root % 8, 0.9f);

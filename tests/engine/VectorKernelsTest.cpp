@@ -1,3 +1,4 @@
+#include "engine/Chords.h"
 #include "engine/VectorKernels.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ StringBank randomStrings (bool careful)
     std::mt19937 random (7);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     StringBank bank;
-    bank.strings = 13;
+    bank.strings = starlyre::stringCount;
     for (int k = 0; k < 16; ++k)
     {
         const bool silent = k >= bank.strings;
@@ -86,7 +87,7 @@ StringBank randomStrings (bool careful)
         bank.partialGain[k] = 2.756 * inc < 0.4 ? 0.035f : 0.0f;
         bank.phase[k] = unit (random);
         bank.partialPhase[k] = unit (random);
-        bank.level[k] = careful && k == 5 ? 1.01e-5f : 0.1f + (float) unit (random);
+        bank.level[k] = careful && k == 5 ? 1.01f * idleLevel : 0.1f + (float) unit (random);
         bank.brightness[k] = 0.01f + (float) unit (random);
         bank.declickLeft[k] = careful && k % 3 == 1 ? 0.01f * (float) unit (random) : 0.0f;
         bank.declickRight[k] = careful && k % 3 == 1 ? -0.01f * (float) unit (random) : 0.0f;

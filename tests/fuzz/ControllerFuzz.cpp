@@ -1,6 +1,7 @@
 // The audio thread's half of the controller map under any stream of messages, knob values and
 // parameter positions, with learns begun, cancelled and moved in between, and the mapping
 // edited underneath: every answer stays in range and the mapping stays consistent.
+#include "../instruments/ControllerMapProbe.h"
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -117,7 +118,7 @@ int controllerInput (const std::uint8_t* data, std::size_t size)
     checkMapConsistent (map);
     map.refreshSnapshot();
     for (int slot = 0; slot < Map::slotCount; ++slot)
-        check (map.snapshotBinding (slot) == map.binding (slot), "a quiet refresh brings the audio side up to date");
+        check (instruments::ControllerMapProbe::snapshotBinding (map, slot) == map.binding (slot), "a quiet refresh brings the audio side up to date");
     return 0;
 }
 } // namespace starlyre::fuzz

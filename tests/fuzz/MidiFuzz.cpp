@@ -5,6 +5,7 @@
 #include "FrameworkAssertions.h"
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
+#include "engine/Chords.h"
 #include "engine/DspMath.h"
 #include "processor/Parameters.h"
 
@@ -122,13 +123,13 @@ private:
     {
         switch (in.byte() % 5)
         {
-            case 0: processor.requestChord (in.number (-2, 13), in.number (-2, 8), in.flag()); break;
-            case 1: processor.requestStrum (in.number (-2, 14), in.anyFloat()); break;
+            case 0: processor.requestChord (in.number (-2, starlyre::rootCount + 1), in.number (-2, starlyre::chordTypeCount + 1), in.flag()); break;
+            case 1: processor.requestStrum (in.number (-2, starlyre::stringCount + 1), in.anyFloat()); break;
             case 2: processor.requestSweep (in.flag()); break;
             case 3: processor.requestAllOff(); break;
             default:
                 for (int i = in.number (0, 300); i > 0; --i)
-                    processor.requestStrum (i % 13, 0.5f);
+                    processor.requestStrum (i % starlyre::stringCount, 0.5f);
                 break;
         }
     }

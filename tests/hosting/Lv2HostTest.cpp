@@ -110,8 +110,8 @@ TEST (HostedLv2, BundleDescribesTheInstrumentItsParametersAndPresets)
         EXPECT_NEAR (found->defaultValue, own->convertFrom0to1 (own->getDefaultValue()), 1.0e-5f);
     }
 
-    ASSERT_EQ (description.presets.size(), 6u);
-    for (int i = 0; i < 6; ++i)
+    ASSERT_EQ (description.presets.size(), (size_t) StarlyreProcessor::presetCount);
+    for (int i = 0; i < StarlyreProcessor::presetCount; ++i)
         EXPECT_EQ (description.presets[(size_t) i], direct.getProgramName (i).toStdString());
 }
 

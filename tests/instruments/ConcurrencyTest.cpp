@@ -1,3 +1,4 @@
+#include "ControllerMapProbe.h"
 #include "ControllerTestSupport.h"
 #include "PausedWriter.h"
 
@@ -66,7 +67,7 @@ bool snapshotIsWhole (const ControllerMap& map)
 
     for (int slot = 0; slot < ControllerMap::slotCount; ++slot)
     {
-        const auto b = map.snapshotBinding (slot);
+        const auto b = instruments::ControllerMapProbe::snapshotBinding (map, slot);
         const int f = familyOf (slot, b);
 
         if (f == -4)
@@ -81,7 +82,7 @@ bool snapshotIsWhole (const ControllerMap& map)
         }
 
         for (int other = 0; other < slot; ++other)
-            if (map.snapshotBinding (other).sameSource (b))
+            if (instruments::ControllerMapProbe::snapshotBinding (map, other).sameSource (b))
                 return false;
     }
 
@@ -130,12 +131,12 @@ TEST (Concurrency, AudioSideOnlySeesWholeMappings)
                     const int number = 100 + round % 3;
                     const auto source = ccSource (captureChannel, number);
                     const int learn = map.learningSlot();
-                    const bool hadSource = learn >= 0 && map.snapshotBinding (learn).sameSource (source);
+                    const bool hadSource = learn >= 0 && instruments::ControllerMapProbe::snapshotBinding (map, learn).sameSource (source);
                     map.handleMidi (controller (captureChannel, number, 127), false);
 
                     // Only a capture writes a source into the snapshot between two refreshes,
                     // and what it leaves there is still a whole mapping.
-                    if (learn >= 0 && ! hadSource && map.snapshotBinding (learn).sameSource (source))
+                    if (learn >= 0 && ! hadSource && instruments::ControllerMapProbe::snapshotBinding (map, learn).sameSource (source))
                     {
                         captures.fetch_add (1);
 
@@ -205,7 +206,7 @@ TEST (Concurrency, AudioSideOnlySeesWholeMappings)
     expectConsistentMapping (map);
 
     for (int slot = 0; slot < ControllerMap::slotCount; ++slot)
-        EXPECT_EQ (map.snapshotBinding (slot), map.binding (slot)) << "slot " << slot;
+        EXPECT_EQ (instruments::ControllerMapProbe::snapshotBinding (map, slot), map.binding (slot)) << "slot " << slot;
 }
 
 TEST (Concurrency, LearnCaptureRacingCancel)

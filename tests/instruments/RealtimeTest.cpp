@@ -1,6 +1,7 @@
 // The audio half of the controller map must never allocate: count heap allocations on
 // this thread with the shared allocation audit, which replaces the allocation functions.
 #include "AllocationAudit.h"
+#include "ControllerMapProbe.h"
 #include "ControllerTestSupport.h"
 
 #include <cstdlib>
@@ -82,7 +83,7 @@ TEST (RealTime, AudioThreadOperationsNeverAllocate)
         map.clearInputState();
         map.applyLegacy (legacy);
         map.refreshSnapshot();
-        afterLegacy = map.snapshotBinding (16);
+        afterLegacy = instruments::ControllerMapProbe::snapshotBinding (map, 16);
     });
 
     EXPECT_EQ (allocations, 0u);

@@ -77,8 +77,8 @@ TEST (ChordSelection, ReleasedChordStaysOnShowAndItsStringsStillPluck)
     h.block (16);
     EXPECT_FALSE (ProcessorProbe::chordSounding (h.processor));
     EXPECT_EQ (h.processor.getChordDescription(), "Bbm7");
-    h.processor.requestStrum (12, 0.9f);
+    h.processor.requestStrum (starlyre::lastString, 0.9f);
     h.block (16);
-    EXPECT_EQ (h.processor.activeString.load(), 12);
+    EXPECT_EQ (h.processor.activeString.load(), starlyre::lastString);
     EXPECT_EQ (h.processor.getChordDescription(), "Bbm7");
 }

@@ -1,5 +1,6 @@
 // Learned pads, knobs and the strum-plate control acting on the instrument.
 #include "ProcessorHarness.h"
+#include "processor/ControllerSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ struct LearnedHarness : Harness
         setParameter ("autoStrum", 0.0f);
         bind (0, { 1, 10, 36, 0, true });  // "Major" pad
         bind (4, { 1, 10, 40, 0, true });  // "Minor seventh" pad
-        bind (6, { 1, 10, 42, 0, true });  // "Strum up" pad
-        bind (7, { 2, 10, 20, 0, true });  // "Strum down" as a controller button
+        bind (starlyre::controllerSlots::strumUpAction, { 1, 10, 42, 0, true });
+        bind (starlyre::controllerSlots::strumDownAction, { 2, 10, 20, 0, true }); // as a controller button
         bind (8, { 2, 1, 24, 0, false });  // "Tone" knob, absolute, no pickup
         bind (16, { 2, 1, 1, 0, false });  // strum plate
         block (1);
@@ -50,7 +51,7 @@ TEST (ControllerDispatch, SweepPadsStartSweepsInTheirDirection)
     EXPECT_EQ (h.processor.activeString.load(), 0);
     h.run (2000);
     h.controller (10, 20, 127);
-    EXPECT_EQ (h.processor.activeString.load(), 12);
+    EXPECT_EQ (h.processor.activeString.load(), starlyre::lastString);
 }
 
 TEST (ControllerDispatch, AKnobMovesItsParameterInsideAGesture)
@@ -86,7 +87,7 @@ TEST (ControllerDispatch, TheStrumControlPlucksFromWhereItWasToWhereItIs)
         int value;
         int lastPlucked; // -1: nothing plucked
     };
-    const Move moves[] = { { 0, 0 }, { 9, -1 }, { 30, 3 }, { 127, 12 }, { 118, 11 }, { 50, 5 }, { 50, -1 } };
+    const Move moves[] = { { 0, 0 }, { 9, -1 }, { 30, 3 }, { 127, starlyre::lastString }, { 118, 11 }, { 50, 5 }, { 50, -1 } };
 
     for (const auto& move : moves)
     {
@@ -100,7 +101,7 @@ TEST (ControllerDispatch, TheStrumControlPlucksFromWhereItWasToWhereItIs)
     h.controller (1, 121, 0);
     h.processor.activeString.store (-1);
     h.controller (1, 1, 127);
-    EXPECT_EQ (h.processor.activeString.load(), 12);
+    EXPECT_EQ (h.processor.activeString.load(), starlyre::lastString);
 }
 
 TEST (ControllerDispatch, TheLegacySwitchInstallsAndClearsTheBuiltInTable)

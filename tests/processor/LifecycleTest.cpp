@@ -12,7 +12,7 @@ TEST (Lifecycle, IdentityAsAHostSeesIt)
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_TRUE (processor.hasEditor());
-    EXPECT_EQ (processor.getNumPrograms(), 6);
+    EXPECT_EQ (processor.getNumPrograms(), StarlyreProcessor::presetCount);
     EXPECT_EQ (processor.getBusCount (true), 0);
     ASSERT_EQ (processor.getBusCount (false), 1);
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Stereo");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Chords.h"
 #include "engine/DspMath.h"
 #include "processor/PluginProcessor.h"
 

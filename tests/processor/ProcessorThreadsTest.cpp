@@ -108,8 +108,9 @@ TEST (ProcessorThreads, PresetsStateAndLearnsWhileBlocksRender)
                     h.processor.setStateInformation (blob.getData(), (int) blob.getSize());
                     break;
                 }
-                case 3: h.processor.requestChord ((int) (random() % 12), (int) (random() % 7), random() % 2 == 0); break;
-                case 4: h.processor.requestStrum ((int) (random() % 13), 0.7f); break;
+                case 3: h.processor.requestChord ((int) (random() % starlyre::rootCount), (int) (random() % starlyre::chordTypeCount),
+                                                  random() % 2 == 0); break;
+                case 4: h.processor.requestStrum ((int) (random() % starlyre::stringCount), 0.7f); break;
                 case 5: h.processor.controllerMap.beginLearn ((int) (random() % 17)); break;
                 default: h.processor.controllerMap.cancelLearn(); break;
             }

@@ -66,8 +66,8 @@ TEST (SchedulerTiming, SweepPlucksEveryStringOnItsExactSample)
             if (c.value >= 0)
                 plucks.push_back (c);
 
-        ASSERT_EQ (plucks.size(), 13u);
-        for (int s = 0; s < 13; ++s)
+        ASSERT_EQ (plucks.size(), (size_t) starlyre::stringCount);
+        for (int s = 0; s < starlyre::stringCount; ++s)
         {
             EXPECT_EQ (plucks[(size_t) s].value, s);
             EXPECT_EQ (plucks[(size_t) s].clock, start + s * spacing);
@@ -90,7 +90,7 @@ TEST (SchedulerTiming, SweepPlucksLandInTheRightBlockWhateverTheBlockSizes)
         const auto blockStart = h.clock();
         h.block (size);
         // The last pluck at or before this block's last sample is the one on show.
-        const auto lastPluck = std::min<std::int64_t> ((blockStart + size - 1 - start) / spacing, 12);
+        const auto lastPluck = std::min<std::int64_t> ((blockStart + size - 1 - start) / spacing, starlyre::lastString);
         const bool highlightOver = (blockStart + size - 1) >= start + lastPluck * spacing + (std::int64_t) (48000 * 0.16);
         if (! highlightOver)
         {

@@ -37,11 +37,11 @@ TEST (UiQueue, OutOfRangeRequestsQueueNothing)
     Harness h;
     h.setParameter ("rhythmOn", 1.0f);
     h.block (16);
-    h.processor.requestChord (12, 0, true);
+    h.processor.requestChord (starlyre::rootCount, 0, true);
     h.processor.requestChord (-1, 0, true);
-    h.processor.requestChord (0, 7, true);
+    h.processor.requestChord (0, starlyre::chordTypeCount, true);
     h.processor.requestChord (0, -1, false);
-    h.processor.requestStrum (13, 0.5f);
+    h.processor.requestStrum (starlyre::stringCount, 0.5f);
     h.processor.requestStrum (-1, 0.5f);
     h.processor.requestStrum (0, std::nanf (""));
     h.processor.requestStrum (0, INFINITY);
@@ -76,14 +76,14 @@ TEST (UiQueue, TwoHundredFiftyFiveEventsPlayAndOneMoreStopsEverything)
         ValueRecorder roots (*h.processor.parameters.getParameter ("root"));
 
         for (int i = 0; i < events; ++i)
-            h.processor.requestChord ((i + 1) % 12, 0, true);
+            h.processor.requestChord ((i + 1) % starlyre::rootCount, 0, true);
         h.block (8);
 
         if (events == 255)
         {
             ASSERT_EQ (roots.values.size(), 255u);
             for (int i = 0; i < 255; ++i)
-                EXPECT_EQ (roots.values[(size_t) i], (i + 1) % 12);
+                EXPECT_EQ (roots.values[(size_t) i], (i + 1) % starlyre::rootCount);
             EXPECT_EQ (h.processor.value ("rhythmOn"), 1.0f);
         }
         else
@@ -124,7 +124,7 @@ TEST (UiQueue, AProducerThreadLosesAndRepeatsNothing)
             // Stay clear of a full ring: an overflow is a stop, not a lost event.
             while (ProcessorProbe::queued (h.processor) >= 128)
                 std::this_thread::yield();
-            h.processor.requestChord ((i + 1) % 12, 0, true);
+            h.processor.requestChord ((i + 1) % starlyre::rootCount, 0, true);
         }
         done.store (true);
     });
@@ -137,5 +137,5 @@ TEST (UiQueue, AProducerThreadLosesAndRepeatsNothing)
 
     ASSERT_EQ (roots.values.size(), (size_t) total);
     for (int i = 0; i < total; ++i)
-        ASSERT_EQ (roots.values[(size_t) i], (i + 1) % 12) << "event " << i;
+        ASSERT_EQ (roots.values[(size_t) i], (i + 1) % starlyre::rootCount) << "event " << i;
 }

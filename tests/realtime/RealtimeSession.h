@@ -1,6 +1,7 @@
 #pragma once
 
 // A long randomised session of everything a player and a host can do, for the real-time checks.
+#include "engine/Chords.h"
 #include "processor/PluginProcessor.h"
 
 #include <memory>
@@ -95,11 +96,11 @@ private:
             case 1: processor.set ("rhythm", (float) uniform (0, 5), false); break;
             case 2: processor.set ("hold", (float) uniform (0, 1), false); break;
             case 3: processor.set ("autoBass", (float) uniform (0, 1), false); break;
-            case 4: processor.set ("root", (float) uniform (0, 11), false); break;
+            case 4: processor.set ("root", (float) uniform (0, starlyre::rootCount - 1), false); break;
             case 5: processor.set ("voice", (float) uniform (0, 2), false); break;
             case 6: processor.set ("octave", (float) uniform (-1, 1), false); break;
-            case 7: processor.requestChord (uniform (0, 11), uniform (0, 6), uniform (0, 1) == 1); break;
-            case 8: processor.requestStrum (uniform (0, 12), 0.7f); break;
+            case 7: processor.requestChord (uniform (0, starlyre::rootCount - 1), uniform (0, starlyre::chordTypeCount - 1), uniform (0, 1) == 1); break;
+            case 8: processor.requestStrum (uniform (0, starlyre::lastString), 0.7f); break;
             case 9: processor.requestSweep (uniform (0, 1) == 1); break;
             case 10: playHead.playing = ! playHead.playing; break;
             case 11: playHead.bpm = uniform (10, 500); break;
@@ -114,7 +115,7 @@ private:
                 break;
             case 15:
                 for (int i = 0; i < 300; ++i) // floods the queue: the next block stops everything
-                    processor.requestStrum (i % 13, 0.5f);
+                    processor.requestStrum (i % starlyre::stringCount, 0.5f);
                 break;
             case 16: processor.set ("sustain", 6.0f, false); break;
             case 17: processor.set ("autoStrum", (float) uniform (0, 1), false); break;

@@ -80,7 +80,7 @@ TEST_F (Accessibility, EveryControlIsNamedAndHasItsRole)
         { &u.previousButton, Role::button, "Previous preset" },
         { &u.presetBox, Role::comboBox, "Starlyre preset" },
         { &u.qualityMenu, Role::comboBox, "Chord type" },
-        { &u.knobs[0]->getSlider(), Role::slider, "Tone" },
+        { &sliderOf (*u.knobs[0]), Role::slider, "Tone" },
         { &u.tempoSlider, Role::slider, "Internal rhythm tempo" },
         { &u.strumPlate, Role::group, "Strum plate" },
     };
@@ -95,8 +95,8 @@ TEST_F (Accessibility, EveryControlIsNamedAndHasItsRole)
 
     // Values are what the widgets show.
     EXPECT_EQ (handlerOf (u.qualityMenu).getValueInterface()->getCurrentValueAsString(), "Major");
-    EXPECT_EQ (handlerOf (u.knobs[0]->getSlider()).getValueInterface()->getCurrentValueAsString(),
-               u.knobs[0]->getSlider().getTextFromValue (u.knobs[0]->getSlider().getValue()));
+    EXPECT_EQ (handlerOf (sliderOf (*u.knobs[0])).getValueInterface()->getCurrentValueAsString(),
+               sliderOf (*u.knobs[0]).getTextFromValue (sliderOf (*u.knobs[0]).getValue()));
     EXPECT_FALSE (handlerOf (u.holdSwitch).getCurrentState().isChecked() == (processor().value ("hold") < 0.5f));
 }
 
@@ -213,7 +213,7 @@ TEST_F (Accessibility, TheKeyboardFocusTravelsInReadingOrder)
     for (auto* c = traverser->getDefaultComponent (editor.get()); c != nullptr; c = traverser->getNextComponent (c))
         if (c != editor.get() && c->getParentComponent() == &ui().canvas)
             tabbed.push_back (c);
-        else if (auto* knob = dynamic_cast<starlyre::ui::MacroKnob*> (c->getParentComponent()); knob != nullptr && c == &knob->getSlider())
+        else if (auto* knob = dynamic_cast<starlyre::ui::MacroKnob*> (c->getParentComponent()); knob != nullptr && c == &sliderOf (*knob))
             tabbed.push_back (knob);
     std::vector<juce::Component*> focusable;
     for (auto* c : order)

@@ -1,7 +1,9 @@
-// starlyre-snapshot OUT-FOLDER: the window at 1x and 1.5x, mid-performance, as PNG files.
+// starlyre-snapshot [--reference PICTURE] OUT-FOLDER: the window at 1x and 1.5x, mid-performance, and the controller
+// setup, as PNG files; with a reference, the 1x picture must match it pixel for pixel.
 #include "editor/EditorImpl.h"
 #include "processor/PluginProcessor.h"
 #include "instruments/ui/ControllerPanel.h"
+#include "PictureCheck.h"
 
 #include <iostream>
 
@@ -69,14 +71,16 @@ bool saveControllerSetup (StarlyreEditor& editor, StarlyreProcessor& processor, 
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const bool checking = argc == 4 && juce::String (argv[1]) == "--reference";
+    if (argc != 2 && ! checking)
     {
-        std::cerr << "usage: starlyre-snapshot OUT-FOLDER\n";
+        std::cerr << "usage: starlyre-snapshot [--reference PICTURE] OUT-FOLDER\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    const juce::File folder = here.getChildFile (argv[argc - 1]);
     folder.createDirectory();
 
     StarlyreProcessor processor;
@@ -93,5 +97,7 @@ int main (int argc, char** argv)
         ok = save (editor, folder.getChildFile (name)) && ok;
     }
     ok = saveControllerSetup (editor, processor, folder) && ok;
+    if (checking)
+        ok = matchesReference (folder.getChildFile ("editor-1x.png"), here.getChildFile (argv[2])) && ok;
     return ok ? 0 : 1;
 }

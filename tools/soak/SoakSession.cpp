@@ -2,6 +2,7 @@
 
 #include "BlockTimes.h"
 
+#include "engine/Chords.h"
 #include "processor/Parameters.h"
 
 #include <chrono>
@@ -179,9 +180,9 @@ void Session::hostAction()
     else if (roll < 620)
         automate ("rhythmOn", 1.0f);
     else if (roll < 740)
-        processor.requestChord (pick (12), pick (7), pick (10) < 6);
+        processor.requestChord (pick (starlyre::rootCount), pick (starlyre::chordTypeCount), pick (10) < 6);
     else if (roll < 900)
-        processor.requestStrum (pick (13), normalised (hostRandom));
+        processor.requestStrum (pick (starlyre::stringCount), normalised (hostRandom));
     else if (roll < 930)
         processor.requestSweep (pick (2) == 0);
     else if (roll < 945)

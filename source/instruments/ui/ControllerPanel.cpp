@@ -1,6 +1,8 @@
 // The controller setup panel: profiles, files, defaults, tabs of rows and the status line.
 #include "instruments/ui/ControllerPanel.h"
 
+#include "instruments/ui/Lettering.h"
+
 #include <functional>
 
 namespace instruments::ui
@@ -308,10 +310,10 @@ void ControllerPanel::paint (juce::Graphics& g)
     g.fillAll (theme.background);
 
     g.setColour (theme.text);
-    g.setFont (controllerFont (23.0f, true));
+    g.setFont (font (23.0f, true));
     g.drawText ("Controller setup", 21, 14, 698, 31, juce::Justification::centredLeft, true);
     g.setColour (theme.mutedText);
-    g.setFont (controllerFont (12.0f, false));
+    g.setFont (font (12.0f, false));
     g.drawText ("Ordinary keys work straight away. Learn extra controls below.", 22, 49, 696, 22,
                 juce::Justification::centredLeft, true);
 
@@ -325,7 +327,7 @@ void ControllerPanel::paint (juce::Graphics& g)
 
     const bool learning = map.learningSlot() >= 0;
     g.setColour (learning ? theme.accent : theme.text);
-    g.setFont (controllerFont (11.5f, false));
+    g.setFont (font (11.5f, false));
     g.drawFittedText (statusLine(), 25, 492, isCancelShown() ? statusWidthWithCancel : statusWidth, 39,
                       juce::Justification::centredLeft, 2);
 }
@@ -333,7 +335,7 @@ void ControllerPanel::paint (juce::Graphics& g)
 void ControllerPanel::paintColumnHeaders (juce::Graphics& g)
 {
     g.setColour (theme.mutedText);
-    g.setFont (controllerFont (9.0f, true));
+    g.setFont (font (9.0f, true));
     for (const auto& header : headers)
         if (header.tab == tab)
             g.drawText (header.text, header.x, 170, header.width, 18, juce::Justification::centredLeft, true);
@@ -344,10 +346,10 @@ void ControllerPanel::paintHelp (juce::Graphics& g)
     for (int i = 0; i < (int) std::size (help); ++i)
     {
         g.setColour (theme.text);
-        g.setFont (controllerFont (12.5f, true));
+        g.setFont (font (12.5f, true));
         g.drawText (help[i].heading, 25, 177 + 60 * i, 690, 19, juce::Justification::centredLeft, true);
         g.setColour (theme.mutedText);
-        g.setFont (controllerFont (11.5f, false));
+        g.setFont (font (11.5f, false));
         // Wrapped rather than squeezed: each body reads as two comfortable lines.
         g.drawFittedText (help[i].body, 25, 198 + 60 * i, 690, 34, juce::Justification::centredLeft, 2, 1.0f);
     }

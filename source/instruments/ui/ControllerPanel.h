@@ -50,7 +50,6 @@ public:
     /** The line under the rows: the panel's own message, else the map's status. */
     juce::String statusLine() const;
     bool isCancelShown() const noexcept { return cancelButton.isVisible(); }
-    int currentTab() const noexcept { return tab; }
 
     /** Shows a file chooser and reports the chosen file, or an empty one when the user cancels.
         Tests replace it; the panel keeps only a weak hold on itself in what it hands over. */

@@ -1,6 +1,8 @@
 // A row of the controller setup: learn, clear and tune one binding.
 #include "instruments/ui/ControllerRow.h"
 
+#include "instruments/ui/Lettering.h"
+
 namespace instruments::ui
 {
 namespace
@@ -30,7 +32,7 @@ ControllerRow::ControllerRow (ControllerMap& m, const ControllerTheme& t, int sl
     : map (m), theme (t), slot (slotIndex), name (rowName), callback (std::move (onChange))
 {
     setName (name);
-    sourceLabel.setFont (controllerFont (11.5f, false));
+    sourceLabel.setFont (font (11.5f, false));
     sourceLabel.setJustificationType (juce::Justification::centredLeft);
     sourceLabel.setColour (juce::Label::textColourId, theme.mutedText);
     sourceLabel.setName (name + " MIDI source");
@@ -153,7 +155,7 @@ void ControllerRow::paint (juce::Graphics& g)
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
 
     g.setColour (theme.text);
-    g.setFont (controllerFont (11.5f, true));
+    g.setFont (font (11.5f, true));
     g.drawText (name, 7, 0, isKnobRow() ? knobNameWidth : actionNameWidth, getHeight(),
                 juce::Justification::centredLeft, true);
 }

@@ -14,7 +14,4 @@ struct ControllerTheme
     juce::Colour outline;
     juce::Colour accent;
 };
-
-/** Every text of the controller setup: "Helvetica Neue" at the given height. */
-juce::Font controllerFont (float size, bool bold);
 } // namespace instruments::ui

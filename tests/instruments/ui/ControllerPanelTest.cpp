@@ -193,7 +193,6 @@ TEST_F (ControllerSetup, DefaultIsSavedAndResetAndAFailedResetKeepsTheMapping)
 TEST_F (ControllerSetup, TabsShowOneListAtATime)
 {
     click (button ("Knobs"));
-    EXPECT_EQ (panel->currentTab(), ControllerPanel::knobsTab);
     EXPECT_TRUE (button ("Knobs").getToggleState());
     EXPECT_FALSE (button ("Actions").getToggleState());
     EXPECT_TRUE (row ("K8  Master").isVisible());
