@@ -9,13 +9,13 @@ namespace
 {
     constexpr std::uint8_t noteOffStatus = 0x80, noteOnStatus = 0x90;
 
-    bool isKey (int note) noexcept { return note >= 0 && note <= 127; }
+    bool isKey (int note) noexcept { return note >= 0 && note < keyCount; }
 } // namespace
 
 std::uint8_t midiVelocity (float velocity) noexcept
 {
-    const float scaled = std::isfinite (velocity) ? std::round (velocity * 127.0f) : 1.0f;
-    return (std::uint8_t) std::clamp (scaled, 1.0f, 127.0f);
+    const float scaled = std::isfinite (velocity) ? std::round (velocity * (float) highestVelocity) : 1.0f;
+    return (std::uint8_t) std::clamp (scaled, 1.0f, (float) highestVelocity);
 }
 
 NoteOutput::NoteOutput() noexcept
@@ -68,7 +68,7 @@ void NoteOutput::noteOff (Part part, int note, std::int64_t now) noexcept
 void NoteOutput::setPad (const std::array<int, 4>& notes, int count, float velocity, std::int64_t now) noexcept
 {
     const auto first = notes.begin(), last = notes.begin() + std::clamp (count, 0, (int) notes.size());
-    for (int note = 0; note < 128; ++note)
+    for (int note = 0; note < keyCount; ++note)
         if (ends[pad][(size_t) note] != closed && std::find (first, last, note) == last)
             noteOff (pad, note, now);
 
@@ -83,7 +83,7 @@ void NoteOutput::endPart (Part part, std::int64_t now) noexcept
     if (openCount == 0)
         return;
     endDue (now + 1);
-    for (int note = 0; note < 128; ++note)
+    for (int note = 0; note < keyCount; ++note)
         if (ends[(size_t) part][(size_t) note] != closed)
             close (part, note, now);
     findNextEnd();
@@ -101,7 +101,7 @@ void NoteOutput::endDue (std::int64_t until) noexcept
     {
         const auto due = nextEnd;
         for (int part = 0; part < partCount; ++part)
-            for (int note = 0; note < 128; ++note)
+            for (int note = 0; note < keyCount; ++note)
                 if (ends[(size_t) part][(size_t) note] == due)
                     close ((Part) part, note, due);
         findNextEnd();
@@ -132,7 +132,7 @@ void NoteOutput::endVoice (int voice, std::int64_t now) noexcept
 {
     if (voice == noVoice)
         return;
-    for (int note = 0; note < 128; ++note)
+    for (int note = 0; note < keyCount; ++note)
         if (harpVoiceOf[(size_t) note] == voice && ends[harp][(size_t) note] != closed)
             close (harp, note, now); // the engine took this string's voice for a new pluck
 }

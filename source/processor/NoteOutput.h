@@ -22,6 +22,9 @@ enum Part : int
     partCount
 };
 
+inline constexpr int keyCount = 128;        // MIDI keys on a channel
+inline constexpr int highestVelocity = 127; // a MIDI velocity's largest value
+
 /** MIDI channel (1-16) of each part. */
 inline constexpr std::array<int, partCount> channels { 1, 2, 3, 10 };
 
@@ -111,8 +114,8 @@ private:
     void endVoice (int voice, std::int64_t now) noexcept;
     void findNextEnd() noexcept;
 
-    std::array<std::array<std::int64_t, 128>, partCount> ends {}; // per key: when it ends, or closed
-    std::array<std::int8_t, 128> harpVoiceOf {};                     // the engine voice of an open harp note
+    std::array<std::array<std::int64_t, keyCount>, partCount> ends {}; // per key: when it ends, or closed
+    std::array<std::int8_t, keyCount> harpVoiceOf {};                    // the engine voice of an open harp note
     std::array<Event, eventCapacity> pending {};
     int pendingCount = 0;
     int openCount = 0;
