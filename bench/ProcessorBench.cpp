@@ -33,9 +33,10 @@ class Session
 public:
     virtual ~Session() = default;
 
-    void start()
+    void start (bool midiOut)
     {
         processor = std::make_unique<StarlyreProcessor>();
+        processor->set ("midiOut", midiOut ? 1.0f : 0.0f, false);
         processor->setPlayHead (&host);
         processor->prepareToPlay (sampleRate, blockSize);
         buffer.setSize (2, blockSize);
@@ -168,11 +169,12 @@ class MidiStorm final : public Session
     std::array<juce::MidiBuffer, cycleBlocks> cycle;
 };
 
-template <typename Scenario>
+/** A scenario played with MIDI out off, or on (its notes sent back to the host in the block's buffer). */
+template <typename Scenario, bool midiOut = false>
 void processRealTime (benchmark::State& state)
 {
     Scenario session;
-    session.start();
+    session.start (midiOut);
     timeBlocks (state, session);
 }
 
@@ -180,6 +182,8 @@ BENCHMARK_TEMPLATE (processRealTime, Idle)->Name ("Processor/idle")->MinTime (0.
 BENCHMARK_TEMPLATE (processRealTime, Typical)->Name ("Processor/typical")->MinTime (1.0);
 BENCHMARK_TEMPLATE (processRealTime, Worst)->Name ("Processor/worstCase")->MinTime (1.0);
 BENCHMARK_TEMPLATE (processRealTime, MidiStorm)->Name ("Processor/midiStorm")->MinTime (1.0);
+BENCHMARK_TEMPLATE (processRealTime, Typical, true)->Name ("Processor/typical/midiOut")->MinTime (1.0);
+BENCHMARK_TEMPLATE (processRealTime, Worst, true)->Name ("Processor/worstCase/midiOut")->MinTime (1.0);
 } // namespace
 
 int main (int argc, char** argv)

@@ -228,10 +228,10 @@ void Synth::bass (int note, float velocity)
     voice.active = true;
 }
 
-void Synth::harp (int note, float velocity)
+int Synth::harp (int note, float velocity)
 {
     if (! dsp::isPlayableVelocity (velocity) || ! dsp::isMidiNote (note) || ! prepared)
-        return;
+        return -1;
 
     auto& voice = idleOrQuietest (harpVoices, [] (const HarpVoice& v) { return v.level * v.gain; });
     for (size_t c = 0; c < 2; ++c)
@@ -259,6 +259,7 @@ void Synth::harp (int note, float velocity)
                                                           dsp::harmonicFade (7, inc),
                                                           (float) std::max (0.5 * (0.42 / inc - 1.0) - 0.5, 0.0),
                                                           2.756 * inc < 0.4 ? 0.035f : 0.0f };
+    return (int) (&voice - harpVoices.data());
 }
 
 void Synth::drum (int instrument, float velocity)

@@ -30,7 +30,9 @@ public:
     void allOff (bool hard);
     void setChord (const std::array<int, 4>& notes, int count, bool on);
     void bass (int note, float velocity);
-    void harp (int note, float velocity);
+    /** Plucks a string; returns the harp voice it took (a busy one when all ring, which ends the
+        string that voice was playing), or -1 when nothing was plucked. */
+    int harp (int note, float velocity);
     void drum (int instrument, float velocity);
     void render (float* left, float* right, int start, int count, const SoundSettings& settings);
 

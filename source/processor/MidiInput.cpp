@@ -105,7 +105,7 @@ void StarlyreProcessor::midi (const juce::MidiMessage& message)
             if (channel != heldChannel)
                 return;
             if (controller == 120)
-                synth.allOff (true);
+                allSoundOff();
             resumeHeld();
             return;
         }

@@ -68,7 +68,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                 boolParameter ("sync", "Follow host tempo", true),
                 floatParameter ("tempo", "Internal tempo", 40.0f, 240.0f, 0.1f, 110.0f, 1.0f),
                 floatParameter ("octave", "Harp octave", -1.0f, 1.0f, 1.0f, 0.0f, 1.0f),
-                boolParameter ("midiEnabled", "Legacy Akai controller mapping", false));
+                boolParameter ("midiEnabled", "Legacy Akai controller mapping", false),
+                boolParameter ("midiOut", "MIDI out", false));
     return layout;
 }
 

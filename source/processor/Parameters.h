@@ -10,13 +10,14 @@
 
 namespace starlyre::parameters
 {
-constexpr int count = 20;
+constexpr int count = 21;
 
 /** Every parameter ID in creation order; the processor's lookup tables use these indices. */
 inline constexpr std::array<const char*, count> ids { "root",      "quality", "tone",     "sustain",  "chordLevel",
                                                       "harpLevel", "drumLevel", "bassLevel", "space",   "volume",
                                                       "voice",     "rhythm",  "rhythmOn", "autoBass", "hold",
-                                                      "autoStrum", "sync",    "tempo",    "octave",   "midiEnabled" };
+                                                      "autoStrum", "sync",    "tempo",    "octave",   "midiEnabled",
+                                                      "midiOut" };
 
 /** The position of each ID in `ids`: the audio thread reads parameters by these, without looking IDs up. */
 enum Index : int
@@ -40,7 +41,8 @@ enum Index : int
     sync,
     tempo,
     octave,
-    midiEnabled
+    midiEnabled,
+    midiOut
 };
 
 constexpr bool isIdAt (Index index, const char* id) noexcept
@@ -57,7 +59,7 @@ static_assert (isIdAt (root, "root") && isIdAt (quality, "quality") && isIdAt (t
                    && isIdAt (voice, "voice") && isIdAt (rhythm, "rhythm") && isIdAt (rhythmOn, "rhythmOn")
                    && isIdAt (autoBass, "autoBass") && isIdAt (hold, "hold") && isIdAt (autoStrum, "autoStrum")
                    && isIdAt (sync, "sync") && isIdAt (tempo, "tempo") && isIdAt (octave, "octave")
-                   && isIdAt (midiEnabled, "midiEnabled") && midiEnabled + 1 == count,
+                   && isIdAt (midiEnabled, "midiEnabled") && isIdAt (midiOut, "midiOut") && midiOut + 1 == count,
                "Index follows ids");
 
 /** One item of a choice: the text the parameter gives hosts, and the words the window shows for it. */
@@ -100,7 +102,7 @@ inline juce::StringArray chordTypeMenuTexts() { return wordsOf (chordTypeTexts, 
 /** The eight sound controls driven by the macro knobs and the editor's knobs, in slot order. */
 extern const std::array<const char*, 8> macroIds;
 
-/** Index of an ID in `ids`, or -1 when it is not one of the twenty. */
+/** Index of an ID in `ids`, or -1 when it is not one of them. */
 int indexOf (const char* id) noexcept;
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();

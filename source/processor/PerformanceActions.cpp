@@ -116,9 +116,9 @@ void StarlyreProcessor::chordOff()
 void StarlyreProcessor::soundChord (bool on)
 {
     if (on)
-        synth.setChord (currentChordTones(), 3, true);
+        setPad (currentChordTones(), 3, true);
     else
-        synth.setChord ({}, 0, false);
+        setPad ({}, 0, false);
 }
 
 void StarlyreProcessor::restoreSustainedChord()
@@ -172,7 +172,7 @@ void StarlyreProcessor::applyHoldRelease()
 void StarlyreProcessor::strum (int string, float velocity)
 {
     const int s = juce::jlimit (0, starlyre::lastString, string);
-    synth.harp (stringNoteFor (s), velocity);
+    playString (stringNoteFor (s), velocity);
     activeString.store (s);
     highlightUntil = sampleClock + (std::int64_t) std::floor (sampleRate * 0.16);
     activeRoot.store (chordRoot);

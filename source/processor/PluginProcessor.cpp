@@ -49,7 +49,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout StarlyreProcessor::createPar
 const juce::String StarlyreProcessor::getName() const { return "Starlyre"; }
 double StarlyreProcessor::getTailLengthSeconds() const { return 8.0; }
 bool StarlyreProcessor::acceptsMidi() const { return true; }
-bool StarlyreProcessor::producesMidi() const { return false; }
+bool StarlyreProcessor::producesMidi() const { return true; }
 bool StarlyreProcessor::hasEditor() const { return true; }
 
 bool StarlyreProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -97,7 +97,7 @@ void StarlyreProcessor::prepareToPlay (double newSampleRate, int maximumBlockSiz
 
 void StarlyreProcessor::reset()
 {
-    synth.allOff (true);
+    allSoundOff();
     controllerMap.releaseHeldInputs();
     noteStamp.fill (0);
     noteDownCount.fill (0);
@@ -123,7 +123,7 @@ void StarlyreProcessor::reset()
     activeQuality.store (chordQuality);
 }
 
-void StarlyreProcessor::releaseResources() { synth.allOff (true); }
+void StarlyreProcessor::releaseResources() { allSoundOff(); }
 
 void StarlyreProcessor::updateSound()
 {
@@ -150,6 +150,7 @@ void StarlyreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
     }
 
+    noteOutput.setEnabled (isOn (starlyre::parameters::midiOut), sampleClock);
     followTransport();
 
     if (resetRequested.exchange (false))
@@ -175,7 +176,7 @@ void StarlyreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     updateSound();
     handleQueuedUiEvents (stopAll);
     renderWithMidi (buffer, midiMessages);
-    midiMessages.clear();
+    writeNoteOutput (midiMessages, buffer.getNumSamples());
 
     chordSounds.store (chordSounding);
     const int length = buffer.getNumSamples();
@@ -312,7 +313,7 @@ void StarlyreProcessor::advance (float* left, float* right, int start, int count
 
         if (chordGateUntil >= 0 && chordGateUntil <= sampleClock)
         {
-            synth.setChord ({}, 0, false);
+            setPad ({}, 0, false);
             chordGateUntil = -1;
         }
 

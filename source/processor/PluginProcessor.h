@@ -2,6 +2,7 @@
 
 #include "engine/Synth.h"
 #include "instruments/ControllerMap.h"
+#include "processor/NoteOutput.h"
 #include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -110,6 +111,14 @@ private:
     void soundChord (bool on);
     void restoreSustainedChord();
 
+    // Audio-thread sounds, each also sent as notes while MIDI out is on.
+    void playString (int note, float velocity);
+    void playDrum (int instrument, float velocity);
+    void playBass (int note, float velocity);
+    void setPad (const std::array<int, 4>& tones, int count, bool on);
+    void allSoundOff();
+    void writeNoteOutput (juce::MidiBuffer& midiMessages, int length);
+
     // Audio-thread MIDI input and rhythm.
     void midi (const juce::MidiMessage& message);
     bool handleController (const juce::MidiMessage& message);
@@ -152,6 +161,7 @@ private:
 
     starlyre::Synth synth;
     starlyre::SoundSettings sound;
+    starlyre::noteout::NoteOutput noteOutput;
 
     juce::AbstractFifo uiFifo { uiQueueCapacity };
     std::array<UiEvent, uiQueueCapacity> uiEvents {};

@@ -19,7 +19,7 @@ void StarlyreProcessor::tickRhythm()
 
     for (int instrument = 0; instrument < 8; ++instrument)
         if ((hit.drums >> instrument) & 1u)
-            synth.drum (instrument, instrument == 2 || instrument == 7 ? 0.6f : 0.9f);
+            playDrum (instrument, instrument == 2 || instrument == 7 ? 0.6f : 0.9f);
 
     activeStep.store (rhythmStep);
 
@@ -32,7 +32,7 @@ void StarlyreProcessor::tickRhythm()
             int note = (hit.bassTone == 1 ? 36 : 43) + chordRoot;
             if (note > 47)
                 note -= 12;
-            synth.bass (note, chordVelocity);
+            playBass (note, chordVelocity);
         }
 
         if (hit.chordStab || rhythmStep == 0)

@@ -35,6 +35,35 @@ void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
         tree.removeChild (child, nullptr);
 }
 
+/** The parameter's entry in a state tree, or an invalid tree. */
+juce::ValueTree parameterEntry (const juce::ValueTree& tree, const char* id)
+{
+    for (const auto& child : tree)
+        if (child.getProperty ("id").toString() == id)
+            return child;
+    return {};
+}
+
+/** MIDI out came after the first states were saved: a state without it says "off", so one saved
+    with it off leaves it out and stays what earlier builds wrote and read. */
+void leaveOutMidiOutWhenOff (juce::ValueTree& state)
+{
+    const auto entry = parameterEntry (state, "midiOut");
+    if (entry.isValid() && ! ((double) entry.getProperty ("value") > 0.5))
+        state.removeChild (entry, nullptr);
+}
+
+/** Gives a parameter the tree has no entry for this value. */
+void addWhenAbsent (juce::ValueTree& tree, const char* id, int value)
+{
+    if (parameterEntry (tree, id).isValid())
+        return;
+    juce::ValueTree entry ("PARAM");
+    entry.setProperty ("id", id, nullptr);
+    entry.setProperty ("value", value, nullptr);
+    tree.appendChild (entry, nullptr);
+}
+
 int clampProgram (int index) noexcept { return juce::jlimit (0, (int) presets.size() - 1, index); }
 
 /** The saved program index; anything that is not a number counts as 0, huge values clamp. */
@@ -107,6 +136,7 @@ void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     syncLegacyControllers();
     auto state = parameters.copyState();
+    leaveOutMidiOutWhenOff (state);
     state.setProperty ("preset", currentProgram.load(), nullptr);
     state.removeProperty (keyboardPlayTag, nullptr);
     if (playsFromKeyboard())
@@ -133,19 +163,10 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         // Saved before controller maps existed: those sessions played with the legacy
         // mapping on unless they said otherwise.
-        bool saysMidiEnabled = false;
-        for (const auto& child : tree)
-            saysMidiEnabled = saysMidiEnabled || child.getProperty ("id").toString() == "midiEnabled";
-
-        if (! saysMidiEnabled)
-        {
-            juce::ValueTree legacySwitch ("PARAM");
-            legacySwitch.setProperty ("id", "midiEnabled", nullptr);
-            legacySwitch.setProperty ("value", 1, nullptr);
-            tree.appendChild (legacySwitch, nullptr);
-        }
+        addWhenAbsent (tree, "midiEnabled", 1);
     }
 
+    addWhenAbsent (tree, "midiOut", 0);
     settleParameterValues (tree, parameters);
     uiGeneration.fetch_add (1);
     currentProgram.store (clampProgram (programProperty (tree)));

@@ -3,6 +3,8 @@ set(STARLYRE_PROCESSOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/processor/PluginProcessor.cpp
     ${STARLYRE_SOURCE_DIR}/processor/PerformanceActions.cpp
     ${STARLYRE_SOURCE_DIR}/processor/MidiInput.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/NoteOutput.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/SoundsAndNotes.cpp
     ${STARLYRE_SOURCE_DIR}/processor/RhythmMachine.cpp
     ${STARLYRE_SOURCE_DIR}/processor/RhythmPatterns.cpp
     ${STARLYRE_SOURCE_DIR}/processor/StateAndPresets.cpp

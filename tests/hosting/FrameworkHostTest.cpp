@@ -29,6 +29,7 @@ TEST_P (FrameworkHosted, ShowsTheInstrumentsIdentityParametersProgramsAndBuses)
     EXPECT_TRUE (description.isInstrument);
 
     EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_TRUE (plugin->producesMidi());
     EXPECT_EQ (plugin->getBusCount (true), 0);
     ASSERT_EQ (plugin->getBusCount (false), 1);
     EXPECT_EQ (plugin->getChannelCountOfBus (false, 0), 2);
@@ -66,7 +67,7 @@ TEST_P (FrameworkHosted, ShowsTheInstrumentsIdentityParametersProgramsAndBuses)
         if (parameter != plugin->getBypassParameter() && name != "Program" && ! name.startsWith ("MIDI CC "))
             ++instrumentParameters;
     }
-    EXPECT_EQ (instrumentParameters, 20);
+    EXPECT_EQ (instrumentParameters, starlyre::parameters::count);
 
     juce::StringArray hostedPrograms, ownPrograms;
     for (int i = 0; i < plugin->getNumPrograms(); ++i)
@@ -76,6 +77,22 @@ TEST_P (FrameworkHosted, ShowsTheInstrumentsIdentityParametersProgramsAndBuses)
     if (format == Format::lv2)
         hostedPrograms.sort (false); // LV2 presets come in no particular order
     EXPECT_EQ (hostedPrograms, ownPrograms);
+}
+
+TEST_P (FrameworkHosted, SendsTheNotesTheProcessorSendsWithMidiOutOn)
+{
+    const auto format = GetParam();
+    auto plugin = loadPlugin (format, 48000.0, 1024);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto played = midiOutPerformance();
+    const auto timing = format == Format::vst3 ? ControllerTiming::asVst3HostDelivers : ControllerTiming::asPlayed;
+    const auto expected = renderDirectly (played, 48000.0, blockSizes (0), nullptr, timing);
+    const auto hosted = renderHosted (format, *plugin, played, 48000.0, blockSizes (0));
+
+    ASSERT_GT (expected.sent.size(), 20u);
+    EXPECT_TRUE (hosted.sent == expected.sent) << hosted.sent.size() << " messages, expected " << expected.sent.size();
+    EXPECT_LE (largestDifference (hosted.audio, expected.audio), hostedTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, FrameworkHosted, testing::ValuesIn (hostedFormats()),

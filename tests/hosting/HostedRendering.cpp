@@ -49,6 +49,13 @@ Performance strumControlPerformance()
     return p;
 }
 
+Performance midiOutPerformance()
+{
+    auto p = performance();
+    p.automation.insert (p.automation.begin(), { 0.0, "midiOut", 1.0f });
+    return p;
+}
+
 namespace
 {
     bool isBad (float sample) { return ! std::isfinite (sample) || std::fpclassify (sample) == FP_SUBNORMAL; }
@@ -78,6 +85,12 @@ Rendered render (juce::AudioProcessor& processor, const Performance& played, dou
             ++rendered.blocks;
             rendered.blocksWithBadSamples += bad ? 1 : 0;
             return true;
+        },
+        [&] (const juce::MidiBuffer& sent, std::int64_t first)
+        {
+            for (const auto metadata : sent)
+                rendered.sent.push_back ({ first + metadata.samplePosition,
+                                          { metadata.data, metadata.data + metadata.numBytes } });
         });
     return rendered;
 }

@@ -17,11 +17,24 @@ using starlyre::render::Performance;
     are ones a 32-bit float holds exactly, as LV2 hands tempo over in one. */
 Performance performance();
 
+/** The same performance with MIDI out switched on from its start. */
+Performance midiOutPerformance();
+
+/** A MIDI message a processor sent, at its sample in the render. */
+struct SentMessage
+{
+    std::int64_t sample;
+    std::vector<juce::uint8> bytes;
+
+    bool operator== (const SentMessage& other) const { return sample == other.sample && bytes == other.bytes; }
+};
+
 struct Rendered
 {
     juce::AudioBuffer<float> audio;
     int blocks = 0;
     int blocksWithBadSamples = 0; // NaN, infinity or subnormal anywhere in the block
+    std::vector<SentMessage> sent;
 };
 
 /** Renders the performance through a processor; hosted plug-ins get their blocks full of noise. */

@@ -57,6 +57,11 @@ public:
         for (const auto metadata : midi)
             plugin.addMidi (metadata.samplePosition, metadata.data, metadata.numBytes);
         plugin.run (buffer.getNumSamples(), buffer.getArrayOfWritePointers());
+
+        // What the plug-in sent goes back to the host in the block's buffer, as hosts route it on.
+        midi.clear();
+        for (const auto& event : plugin.sentMidi())
+            midi.addEvent (event.bytes.data(), (int) event.bytes.size(), event.frame);
     }
     using juce::AudioProcessor::processBlock;
 
@@ -90,6 +95,7 @@ TEST (HostedLv2, BundleDescribesTheInstrumentItsParametersAndPresets)
     EXPECT_EQ (description.audioInputs, 0);
     EXPECT_EQ (description.audioOutputs, 2);
     EXPECT_TRUE (description.takesMidi);
+    EXPECT_TRUE (description.sendsMidi);
 
     ASSERT_EQ (description.parameters.size(), starlyre::parameters::ids.size());
     for (const auto* id : starlyre::parameters::ids)
@@ -193,4 +199,15 @@ TEST (HostedLv2, ControllersArriveAtTheirOwnSamples)
     const auto hosted = renderThroughLv2 (played, 48000.0, 0);
     EXPECT_EQ (hosted.blocksWithBadSamples, 0);
     EXPECT_LE (largestDifference (hosted.audio, renderDirectly (played, 48000.0, blockSizes (0)).audio), hostedTolerance);
+}
+
+TEST (HostedLv2, SendsTheNotesTheProcessorSendsWithMidiOutOn)
+{
+    const auto played = midiOutPerformance();
+    const auto expected = renderDirectly (played, 48000.0, blockSizes (0));
+    const auto hosted = renderThroughLv2 (played, 48000.0, 0);
+
+    ASSERT_GT (expected.sent.size(), 20u);
+    EXPECT_TRUE (hosted.sent == expected.sent) << hosted.sent.size() << " messages, expected " << expected.sent.size();
+    EXPECT_LE (largestDifference (hosted.audio, expected.audio), hostedTolerance);
 }

@@ -117,6 +117,7 @@ struct Plugin::State
     std::vector<std::uint64_t> outputAtoms = std::vector<std::uint64_t> (atomBufferBytes / 8);
 
     Transport transport;
+    std::vector<Plugin::SentMidi> sent;
     std::vector<QueuedEvent> queued;
 
     ~State()
@@ -165,8 +166,8 @@ struct Plugin::State
             const bool isInput = lilv_port_is_a (plugin, port, input.node);
             if (lilv_port_is_a (plugin, port, audio.node))
                 (isInput ? description.audioInputs : description.audioOutputs) += 1;
-            if (isInput && lilv_port_is_a (plugin, port, atom.node) && lilv_port_supports_event (plugin, port, midiEvent.node))
-                description.takesMidi = true;
+            if (lilv_port_is_a (plugin, port, atom.node) && lilv_port_supports_event (plugin, port, midiEvent.node))
+                (isInput ? description.takesMidi : description.sendsMidi) = true;
         }
 
         Node subject (lilv_new_uri (world, uri.c_str()));
@@ -372,7 +373,21 @@ void Plugin::run (int frames, float* const* outputs)
 
     s.writeInput();
     lilv_instance_run (s.instance, (std::uint32_t) frames);
+
+    s.sent.clear();
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (s.outputAtoms.data());
+    if (sequence->atom.type != s.urid (LV2_ATOM__Sequence))
+        return;
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        if (event->body.type != s.urid (LV2_MIDI__MidiEvent))
+            continue;
+        const auto* bytes = static_cast<const std::uint8_t*> (LV2_ATOM_BODY_CONST (&event->body));
+        s.sent.push_back ({ (int) event->time.frames, std::vector<std::uint8_t> (bytes, bytes + event->body.size) });
+    }
 }
+
+const std::vector<Plugin::SentMidi>& Plugin::sentMidi() const { return state->sent; }
 
 std::string Plugin::savedState()
 {

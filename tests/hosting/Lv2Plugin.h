@@ -31,6 +31,7 @@ struct Description
     int audioInputs = 0;
     int audioOutputs = 0;
     bool takesMidi = false;
+    bool sendsMidi = false; // an output atom port that carries MIDI events
     std::vector<Parameter> parameters;
     std::vector<std::string> presets;
 };
@@ -67,6 +68,15 @@ public:
 
     /** Runs one block into the given output channels; clears the queued input. */
     void run (int frames, float* const* outputs);
+
+    struct SentMidi
+    {
+        int frame;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    /** The MIDI events the plug-in wrote to its output port in the last run, in order. */
+    const std::vector<SentMidi>& sentMidi() const;
 
     /** The state the plug-in hands a host that saves the session through the LV2 state
         interface: the text of its one string property, or empty when it stores none. */

@@ -7,6 +7,12 @@
 // slot 9. The .sound.f32 file beside it is what that build played after restoring the blob into a
 // new processor: 24 blocks of 512 at 48 kHz, G major pressed in block 1, string 5 struck in block 12
 // (left channel, then right, as float32).
+//
+// fixtures/state-saved-by-main-6c8f3bf.bin is the state main saved just before MIDI out came, built
+// from commit 6c8f3bf, after: preset 2, tone 0.4, harp level 0.8, harp octave -1, the Foxtrot rhythm
+// on with auto bass, hold on, host sync off at 132 BPM, root D, chord type 7th, master -9 dB and space
+// 0.3, with the generic keyboard's controller map; its .sound.f32 is the same performance played after
+// restoring it, recorded by that build.
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +30,13 @@ constexpr float soundBound = 1.5e-5f;
 
 const juce::File fixtures { STARLYRE_STATE_FIXTURES };
 
-juce::MemoryBlock earlierState()
+const char* const firstFixture = "state-saved-by-1.1.0-main";
+const char* const beforeMidiOutFixture = "state-saved-by-main-6c8f3bf";
+
+juce::MemoryBlock earlierState (const char* fixture = firstFixture)
 {
     juce::MemoryBlock blob;
-    fixtures.getChildFile ("state-saved-by-1.1.0-main.bin").loadFileAsData (blob);
+    fixtures.getChildFile (juce::String (fixture) + ".bin").loadFileAsData (blob);
     return blob;
 }
 
@@ -87,21 +96,56 @@ TEST (EarlierSession, LoadsWithEveryValueTheEarlierBuildSaved)
 
 TEST (EarlierSession, SoundsAsTheEarlierBuildPlayedIt)
 {
-    juce::MemoryBlock recorded;
-    ASSERT_TRUE (fixtures.getChildFile ("state-saved-by-1.1.0-main.sound.f32").loadFileAsData (recorded));
-    ASSERT_EQ (recorded.getSize(), (size_t) (2 * blocks * blockSize) * sizeof (float));
-    const auto* earlier = static_cast<const float*> (recorded.getData());
+    for (const auto* fixture : { firstFixture, beforeMidiOutFixture })
+    {
+        SCOPED_TRACE (fixture);
+        juce::MemoryBlock recorded;
+        ASSERT_TRUE (fixtures.getChildFile (juce::String (fixture) + ".sound.f32").loadFileAsData (recorded));
+        ASSERT_EQ (recorded.getSize(), (size_t) (2 * blocks * blockSize) * sizeof (float));
+        const auto* earlier = static_cast<const float*> (recorded.getData());
 
-    const auto now = playAfterRestoring (earlierState());
-    float largest = 0.0f, peak = 0.0f;
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < now.getNumSamples(); ++i)
-        {
-            const float then = earlier[channel * now.getNumSamples() + i];
-            largest = std::max (largest, std::abs (now.getSample (channel, i) - then));
-            peak = std::max (peak, std::abs (then));
-        }
-    EXPECT_GT (peak, 0.1f) << "the recorded performance sounds";
-    EXPECT_LE (largest, soundBound);
-    std::printf ("largest difference from the earlier build's sound: %g\n", (double) largest);
+        const auto now = playAfterRestoring (earlierState (fixture));
+        float largest = 0.0f, peak = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < now.getNumSamples(); ++i)
+            {
+                const float then = earlier[channel * now.getNumSamples() + i];
+                largest = std::max (largest, std::abs (now.getSample (channel, i) - then));
+                peak = std::max (peak, std::abs (then));
+            }
+        EXPECT_GT (peak, 0.1f) << "the recorded performance sounds";
+        EXPECT_LE (largest, soundBound);
+        std::printf ("largest difference from %s's sound: %g\n", fixture, (double) largest);
+    }
+}
+
+TEST (EarlierSession, TheStateSavedJustBeforeMidiOutLoadsWithItOffAndSavesBackTheSame)
+{
+    for (const auto* fixture : { firstFixture, beforeMidiOutFixture })
+    {
+        SCOPED_TRACE (fixture);
+        const auto state = earlierState (fixture);
+        ASSERT_GT (state.getSize(), 0u);
+        StarlyreProcessor processor;
+        processor.set ("midiOut", 1.0f, false); // on before: the earlier session had none, so it goes off
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (processor.value ("midiOut"), 0.0f);
+
+        juce::MemoryBlock again;
+        processor.getStateInformation (again);
+        EXPECT_TRUE (again == state);
+    }
+
+    StarlyreProcessor processor;
+    const auto state = earlierState (beforeMidiOutFixture);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    const std::pair<const char*, float> values[] { { "tone", 0.4f },    { "harpLevel", 0.8f }, { "octave", -1.0f },
+                                                   { "rhythm", 4.0f },  { "rhythmOn", 1.0f },  { "autoBass", 1.0f },
+                                                   { "hold", 1.0f },    { "sync", 0.0f },      { "tempo", 132.0f },
+                                                   { "root", 2.0f },    { "quality", 2.0f },   { "volume", -9.0f },
+                                                   { "space", 0.3f },   { "voice", 1.0f },     { "sustain", 2.3f },
+                                                   { "midiEnabled", 0.0f } };
+    for (const auto& [id, value] : values)
+        EXPECT_NEAR (processor.value (id), value, 1.0e-4f) << id;
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
 }

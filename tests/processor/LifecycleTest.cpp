@@ -10,7 +10,7 @@ TEST (Lifecycle, IdentityAsAHostSeesIt)
     EXPECT_EQ (processor.getName(), "Starlyre");
     EXPECT_EQ (processor.getTailLengthSeconds(), 8.0);
     EXPECT_TRUE (processor.acceptsMidi());
-    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.producesMidi());
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), StarlyreProcessor::presetCount);
     EXPECT_EQ (processor.getBusCount (true), 0);

@@ -35,6 +35,7 @@ const ParameterCase parameterCases[] = {
     { "tempo", "Internal tempo", 40, 240, 0.1f, 1, 110 },
     { "octave", "Harp octave", -1, 1, 1, 1, 0 },
     { "midiEnabled", "Legacy Akai controller mapping", 0, 1, 1, 1, 0 },
+    { "midiOut", "MIDI out", 0, 1, 1, 1, 0 },
 };
 
 /** Counts what a host would be told about one parameter. */

@@ -35,8 +35,8 @@ juce::MemoryBlock savedState (StarlyreProcessor& processor)
 
 /** Parameters that only the host writes: the audio thread itself writes root, quality (chord
     selection, pads) and rhythmOn (ALL OFF), and the knobs move the eight sound controls. */
-constexpr std::array<const char*, 9> hostOnlyParameters { "voice", "rhythm", "autoBass", "hold", "autoStrum",
-                                                          "sync", "tempo", "octave", "midiEnabled" };
+constexpr std::array<const char*, 10> hostOnlyParameters { "voice", "rhythm", "autoBass", "hold", "autoStrum",
+                                                           "sync", "tempo", "octave", "midiEnabled", "midiOut" };
 } // namespace
 
 TEST (ProcessorThreads, HostAutomationWhileBlocksRender)

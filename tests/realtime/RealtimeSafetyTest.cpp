@@ -43,3 +43,14 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
         }
     }
 }
+
+TEST (RealtimeSafety, ProcessBlockNeverAllocatesWhileSendingMidi)
+{
+    for (const unsigned seed : { 3u, 4u, 5u })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        Session session (48000.0, seed, true);
+        EXPECT_EQ (session.play (3000, countAllocations), 0u);
+        EXPECT_GT (session.messagesSent, 1000);
+    }
+}

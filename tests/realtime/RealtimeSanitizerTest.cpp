@@ -31,6 +31,13 @@ TEST (RealtimeSanitizer, ProcessBlockMakesNoUnsafeCall)
     }
 }
 
+TEST (RealtimeSanitizer, ProcessBlockSendingMidiMakesNoUnsafeCall)
+{
+    realtime_test::Session session (48000.0, 4, true);
+    session.play (2000, inRealtimeContext);
+    EXPECT_GT (session.messagesSent, 0);
+}
+
 TEST (RealtimeSanitizerDeathTest, AnAllocationPlantedInTheAudioPathStopsTheProcess)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");

@@ -33,13 +33,14 @@ struct TestPlayHead : juce::AudioPlayHead
 class Session
 {
 public:
-    Session (double sampleRate, unsigned seed) : random (seed)
+    Session (double sampleRate, unsigned seed, bool midiOut = false) : random (seed)
     {
         processor.setPlayHead (&playHead);
+        processor.set ("midiOut", midiOut ? 1.0f : 0.0f, false);
         processor.prepareToPlay (sampleRate, maximumBlock);
         learnControls();
         buffer.setSize (2, maximumBlock);
-        midi.ensureSize (4096);
+        midi.ensureSize (starlyre::noteout::hostMidiReserveBytes); // what the plug-in wrappers reserve
     }
 
     /** Plays a number of blocks, each processBlock call run inside audit; sums what audit reports. */
@@ -55,11 +56,13 @@ public:
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, length);
 
             allocations += audit ([&] { processor.processBlock (view, midi); });
+            messagesSent += midi.getNumEvents();
         }
         return allocations;
     }
 
     TestPlayHead playHead;
+    int messagesSent = 0; // what processBlock left in the MIDI buffer: the notes sent
     StarlyreProcessor processor;
 
 private:
@@ -122,6 +125,7 @@ private:
                     learnControls();
                 break;
             case 20: processor.controllerMap.beginLearn (uniform (0, 16)); break;
+            case 21: processor.set ("midiOut", (float) uniform (0, 1), false); break;
             default: break;
         }
     }

@@ -49,4 +49,17 @@ inline void writeMidiFile (const juce::File& file, int type, std::initializer_li
     juce::FileOutputStream out (file);
     midi.writeTo (out, type);
 }
+
+// 120 bpm for four beats (2 s), then 80 bpm; a C chord at once, an A chord on beat 6 (3.5 s).
+inline void writeTempoChangeSong (const juce::File& file)
+{
+    writeMidiFile (file, 1,
+                   { track ({ { 0.0, juce::MidiMessage::tempoMetaEvent (500000) },
+                              { 4.0, juce::MidiMessage::tempoMetaEvent (750000) } }),
+                     track ({ { 0.0, juce::MidiMessage::noteOn (1, 60, 0.8f) },
+                              { 1.0, juce::MidiMessage::noteOff (1, 60) },
+                              { 6.0, juce::MidiMessage::noteOn (2, 57, 0.6f) },
+                              { 7.0, juce::MidiMessage::noteOff (2, 57) },
+                              { 8.0, juce::MidiMessage::endOfTrack() } }) });
+}
 } // namespace render_test

@@ -1,6 +1,7 @@
 // starlyre-render as a user runs it: a MIDI file with a tempo change becomes the WAV the
 // processor plays, and every bad input stops it with one line and no file.
 #include "MidiFileFixture.h"
+#include "ToolRun.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,29 +12,6 @@ using namespace render_test;
 
 namespace
 {
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String text;
-};
-
-/** Runs the tool and collects either its standard output or its standard error. */
-ToolRun runTool (const juce::StringArray& arguments, bool wantErrors = true)
-{
-    juce::StringArray command { STARLYRE_RENDER_TOOL };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    if (! process.start (command, wantErrors ? juce::ChildProcess::wantStdErr : juce::ChildProcess::wantStdOut))
-        return {};
-
-    ToolRun run;
-    run.text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
 std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file, double& sampleRate)
 {
     juce::WavAudioFormat wav;
@@ -49,19 +27,6 @@ std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file, doubl
 
 constexpr double rate = 44100.0;
 constexpr int blockSize = 256;
-
-// 120 bpm for four beats (2 s), then 80 bpm; a C chord at once, an A chord on beat 6 (3.5 s).
-void writeTempoChangeSong (const juce::File& file)
-{
-    writeMidiFile (file, 1,
-                   { track ({ { 0.0, juce::MidiMessage::tempoMetaEvent (500000) },
-                              { 4.0, juce::MidiMessage::tempoMetaEvent (750000) } }),
-                     track ({ { 0.0, juce::MidiMessage::noteOn (1, 60, 0.8f) },
-                              { 1.0, juce::MidiMessage::noteOff (1, 60) },
-                              { 6.0, juce::MidiMessage::noteOn (2, 57, 0.6f) },
-                              { 7.0, juce::MidiMessage::noteOff (2, 57) },
-                              { 8.0, juce::MidiMessage::endOfTrack() } }) });
-}
 
 struct HostClock : juce::AudioPlayHead
 {
@@ -286,6 +251,7 @@ TEST (RenderTool, HelpDocumentsEveryOptionAndParameter)
     const auto run = runTool ({ "--help" }, false);
     ASSERT_EQ (run.exitCode, 0);
     for (const auto* option : { "--preset", "--state", "--param", "--sample-rate", "--block-size", "--tail",
-                                "--format", "-o, --output", "--help", "MIDI-FILE", "root", "midiEnabled" })
+                                "--format", "-o, --output", "--midi-out", "--help", "MIDI-FILE", "root",
+                                "midiEnabled", "midiOut" })
         EXPECT_TRUE (run.text.contains (option)) << option;
 }

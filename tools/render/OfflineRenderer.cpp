@@ -84,7 +84,7 @@ namespace
 
 bool renderPerformance (juce::AudioProcessor& processor, const Performance& performance,
                         const RenderSettings& settings, BlockSizes& blockSizes,
-                        const ParameterWriter& writeParameter, const BlockSink& sink)
+                        const ParameterWriter& writeParameter, const BlockSink& sink, const MidiSink& sent)
 {
     PerformancePlayHead playHead (performance.tempo, settings.sampleRate);
     processor.setPlayHead (&playHead);
@@ -117,6 +117,8 @@ bool renderPerformance (juce::AudioProcessor& processor, const Performance& perf
         cursor.fillMidi (midi, start, (int) length);
         playHead.moveTo (start);
         processor.processBlock (block, midi);
+        if (sent)
+            sent (midi, start);
 
         if (! sink (block, start))
         {

@@ -41,6 +41,9 @@ using ParameterWriter = std::function<void (const ParameterChange&)>;
 /** Receives every rendered block with the position of its first sample; returns false to stop. */
 using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, std::int64_t firstSample)>;
 
+/** Receives the MIDI the processor sent in each block, with the position of the block's first sample. */
+using MidiSink = std::function<void (const juce::MidiBuffer& sent, std::int64_t firstSample)>;
+
 /** The samples a render produces: the performance, the tail, and at least its last event. */
 std::int64_t renderLength (const Performance& performance, const RenderSettings& settings);
 
@@ -50,5 +53,5 @@ std::int64_t renderLength (const Performance& performance, const RenderSettings&
     Returns false when the sink stopped the render. */
 bool renderPerformance (juce::AudioProcessor& processor, const Performance& performance,
                         const RenderSettings& settings, BlockSizes& blockSizes,
-                        const ParameterWriter& writeParameter, const BlockSink& sink);
+                        const ParameterWriter& writeParameter, const BlockSink& sink, const MidiSink& sent = {});
 } // namespace starlyre::render

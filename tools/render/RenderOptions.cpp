@@ -101,10 +101,17 @@ namespace
         return juce::Result::ok();
     }
 
+    juce::Result readMidiOut (const juce::String& text, RenderOptions& options)
+    {
+        options.midiOut = fileFromArgument (text);
+        return juce::Result::ok();
+    }
+
     const OptionWithValue optionsWithValues[] {
         { "--preset", readPreset },     { "--state", readState },   { "--param", readParameter },
         { "--sample-rate", readSampleRate }, { "--block-size", readBlockSize }, { "--tail", readTail },
         { "--format", readFormat },     { "-o", readOutput },       { "--output", readOutput },
+        { "--midi-out", readMidiOut },
     };
 } // namespace
 
@@ -186,6 +193,10 @@ juce::String helpText (const juce::String& parameterTable)
              "  -o, --output FILE   the WAV to write (default: the MIDI file's name with .wav in the\n"
              "                      current folder, or starlyre-demo.wav). It is written beside the\n"
              "                      target and moved into place only when complete.\n"
+             "  --midi-out FILE     also write the notes the instrument plays (MIDI out switched on) as\n"
+             "                      a type-1 Standard MIDI File on the song's tempo map: a tempo track,\n"
+             "                      then harp (channel 1), chord pad (2), bass (3) and rhythm (10) tracks.\n"
+             "                      It is written like the WAV, and the sound does not change.\n"
              "  -h, --help          this text\n"
              "\n"
              "A progress bar shows on a terminal; a summary (length, peak, RMS, speed) ends the run.\n"

@@ -34,6 +34,7 @@ struct RenderOptions
     SampleFormat format = SampleFormat::pcm24;
     juce::File output;   // the default depends on what is rendered
     juce::File midiFile; // none: the built-in demo
+    juce::File midiOut;  // none: no MIDI file of the notes played
     bool showHelp = false;
 };
 

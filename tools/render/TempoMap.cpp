@@ -76,5 +76,13 @@ double TempoMap::secondsAtQuarterNote (double quarterNotes) const
     return tempo->seconds + (quarterNotes - tempo->quarterNotes) * 60.0 / tempo->bpm;
 }
 
+std::vector<TempoMap::TempoPoint> TempoMap::tempoChanges() const
+{
+    std::vector<TempoPoint> points;
+    for (const auto& change : tempos)
+        points.push_back ({ change.quarterNotes, change.bpm });
+    return points;
+}
+
 double TempoMap::quarterNotesPerBar (Metre metre) { return metre.numerator * 4.0 / metre.denominator; }
 } // namespace starlyre::render

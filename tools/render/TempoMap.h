@@ -34,6 +34,15 @@ public:
     Position at (double seconds) const;
     double secondsAtQuarterNote (double quarterNotes) const;
 
+    struct TempoPoint
+    {
+        double quarterNotes;
+        double bpm;
+    };
+
+    /** Every tempo in force, the first at quarter note 0, each with the quarter note it starts on. */
+    std::vector<TempoPoint> tempoChanges() const;
+
 private:
     struct TempoChange
     {

@@ -1,30 +1,9 @@
 #include "WavFileOutput.h"
 
+#include "OutputTarget.h"
+
 namespace starlyre::render
 {
-namespace
-{
-    juce::String cannotWrite (const juce::File& file, const juce::String& reason)
-    {
-        return "cannot write '" + file.getFullPathName() + "': " + reason;
-    }
-
-    /** Why the target cannot take a new file, or an empty string when it can. */
-    juce::String targetProblem (const juce::File& target)
-    {
-        const auto folder = target.getParentDirectory();
-        if (target.isDirectory())
-            return "it is a folder";
-        if (! folder.isDirectory())
-            return "the folder '" + folder.getFullPathName() + "' does not exist";
-        if (! folder.hasWriteAccess())
-            return "the folder '" + folder.getFullPathName() + "' is not writable";
-        if (target.existsAsFile() && ! target.hasWriteAccess())
-            return "the file is read-only";
-        return {};
-    }
-} // namespace
-
 WavFileOutput::WavFileOutput (const juce::File& targetFile)
     : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
 {

@@ -1,5 +1,7 @@
 // starlyre-render: plays a MIDI file (or the built-in demo) through the instrument into a WAV.
 #include "DemoPerformance.h"
+#include "MidiFileOutput.h"
+#include "OutputTarget.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
 #include "RenderReport.h"
@@ -56,6 +58,16 @@ int run (const juce::StringArray& arguments)
         result.failed())
         return failure (result.getErrorMessage());
 
+    std::unique_ptr<MidiFileOutput> midiOutput;
+    if (options.midiOut != juce::File())
+    {
+        if (options.midiOut == target)
+            return failure (cannotWrite (target, "it is the WAV's name too"));
+        if (const auto result = MidiFileOutput::open (options.midiOut, midiOutput); result.failed())
+            return failure (result.getErrorMessage());
+        processor.set ("midiOut", 1.0f, false);
+    }
+
     RenderSettings settings;
     settings.sampleRate = options.sampleRate;
     settings.tailSeconds = options.tailSeconds;
@@ -76,6 +88,11 @@ int run (const juce::StringArray& arguments)
             writeResult = output->write (block);
             progress.show (firstSample + block.getNumSamples());
             return writeResult.wasOk() && ! interrupted.load();
+        },
+        [&] (const juce::MidiBuffer& sent, std::int64_t firstSample)
+        {
+            if (midiOutput != nullptr)
+                midiOutput->add (sent, firstSample, options.sampleRate);
         });
 
     const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
@@ -87,6 +104,9 @@ int run (const juce::StringArray& arguments)
         return failure ("interrupted; nothing was written");
     if (const auto result = output->commit(); result.failed())
         return failure (result.getErrorMessage());
+    if (midiOutput != nullptr)
+        if (const auto result = midiOutput->commit (performance.tempo); result.failed())
+            return failure (result.getErrorMessage());
 
     std::cout << renderSummary (target, (double) total / options.sampleRate, meter, wallSeconds) << std::endl;
     return 0;
