@@ -45,7 +45,7 @@ void StarlyreEditor::Impl::setPlayingFromKeyboard (bool on)
     showKeyHints (on);
 
     // The keys reach the window only while it, or something in it, has the focus.
-    if (on && ! editor.hasKeyboardFocus (true))
+    if (on && editor.isShowing() && ! editor.hasKeyboardFocus (true))
         editor.grabKeyboardFocus();
 }
 

@@ -53,19 +53,35 @@ Embedded load (const char* data, int size, float designedLineHeight)
              lineHeightPerEm (data, size) / designedLineHeight };
 }
 
-const Embedded& embedded (Face face, bool bold)
+/** The three faces, read on first use and kept: every repaint asks for them. They go with the
+    framework's other shared objects when it shuts down, not later with the program's statics,
+    so no typeface or glyph outlives the framework. */
+class EmbeddedFaces : private juce::DeletedAtShutdown
 {
-    // Built on first use and kept: every repaint asks for them.
-    static const Embedded sans = load (StarlyreFonts::LiberationSansRegular_ttf,
-                                       StarlyreFonts::LiberationSansRegular_ttfSize, designedSansLineHeight);
-    static const Embedded sansBold = load (StarlyreFonts::LiberationSansBold_ttf,
-                                           StarlyreFonts::LiberationSansBold_ttfSize, designedSansLineHeight);
-    static const Embedded serif = load (StarlyreFonts::CharisSILRegular_ttf,
-                                        StarlyreFonts::CharisSILRegular_ttfSize, designedSerifLineHeight);
-    if (face == Face::serif)
-        return serif;
-    return bold ? sansBold : sans;
-}
+public:
+    ~EmbeddedFaces() override { clearSingletonInstance(); }
+
+    const Embedded& get (Face face, bool bold) const noexcept
+    {
+        if (face == Face::serif)
+            return serif;
+        return bold ? sansBold : sans;
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (EmbeddedFaces)
+
+private:
+    const Embedded sans = load (StarlyreFonts::LiberationSansRegular_ttf, StarlyreFonts::LiberationSansRegular_ttfSize,
+                                designedSansLineHeight);
+    const Embedded sansBold = load (StarlyreFonts::LiberationSansBold_ttf, StarlyreFonts::LiberationSansBold_ttfSize,
+                                    designedSansLineHeight);
+    const Embedded serif = load (StarlyreFonts::CharisSILRegular_ttf, StarlyreFonts::CharisSILRegular_ttfSize,
+                                 designedSerifLineHeight);
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedFaces)
+
+const Embedded& embedded (Face face, bool bold) { return EmbeddedFaces::getInstance()->get (face, bold); }
 } // namespace
 
 juce::Font font (float height, bool bold, Face face)
