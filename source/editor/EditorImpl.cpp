@@ -49,7 +49,7 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
       strumPlate (p),
       tooltips (&e, layout::tooltipDelayMs),
       keyboardPlay ({ [this] (ChordKey key, bool down)
-                      { chordButtons[(size_t) (key.type * layout::chordColumns + key.position)]->setKeyHeld (down); },
+                      { chordButtons[(size_t) layout::chordButtonIndex (key.type, key.position)]->setKeyHeld (down); },
                       [this] (bool up) { processor.requestSweep (up); },
                       [this] (int direction) { stepPreset (direction); } })
 {
@@ -108,7 +108,7 @@ void StarlyreEditor::Impl::addChordButtons()
     {
         for (int position = 0; position < layout::chordColumns; ++position)
         {
-            auto& button = chordButtons[(size_t) (type * layout::chordColumns + position)];
+            auto& button = chordButtons[(size_t) layout::chordButtonIndex (type, position)];
             const int root = layout::rootOrder[(size_t) position];
             button = std::make_unique<ChordButton> (processor, root, type, starlyre::rootNames[root]);
             canvas.addAndMakeVisible (*button);
@@ -204,7 +204,7 @@ void StarlyreEditor::Impl::layout()
 
     for (int type = 0; type < chordButtonTypes; ++type)
         for (int position = 0; position < layout::chordColumns; ++position)
-            chordButtons[(size_t) (type * layout::chordColumns + position)]->setBounds (layout::chordButton (type, position));
+            chordButtons[(size_t) layout::chordButtonIndex (type, position)]->setBounds (layout::chordButton (type, position));
 
     for (int k = 0; k < layout::knobCount; ++k)
         knobs[(size_t) k]->setBounds (layout::knob (k));

@@ -60,7 +60,7 @@ void StarlyreEditor::Impl::showKeyHints (bool show)
 {
     for (int type = 0; type < chordButtonTypes; ++type)
         for (int position = 0; position < layout::chordColumns; ++position)
-            chordButtons[(size_t) (type * layout::chordColumns + position)]->setKeyHint (
+            chordButtons[(size_t) layout::chordButtonIndex (type, position)]->setKeyHint (
                 show ? playKeys::hintFor ({ type, position }) : juce::String());
 }
 
@@ -88,12 +88,7 @@ bool StarlyreEditor::Impl::enterReadingOrder (bool forwards)
     // A window on its own (the standalone's, a host's top level) has no sibling for Tab to go to:
     // from the window itself Tab enters its controls, at the first or (Shift+Tab) the last.
     const auto order = readingOrder();
-    auto* target = forwards ? order.front() : order.back();
-    if (auto traverser = target->createKeyboardFocusTraverser(); ! target->getWantsKeyboardFocus() && traverser != nullptr)
-        target = traverser->getDefaultComponent (target);
-    if (target == nullptr)
-        return false;
-    target->grabKeyboardFocus();
+    (forwards ? order.front() : order.back())->grabKeyboardFocus();
     return true;
 }
 
@@ -116,7 +111,7 @@ ChordButton* StarlyreEditor::Impl::chordButtonBeside (const juce::Component& fro
         const int row = (int) index / layout::chordColumns + step->second;
         if (column < 0 || column >= layout::chordColumns || row < 0 || row >= chordButtonTypes)
             return nullptr;
-        return chordButtons[(size_t) (row * layout::chordColumns + column)].get();
+        return chordButtons[(size_t) layout::chordButtonIndex (row, column)].get();
     }
     return nullptr;
 }

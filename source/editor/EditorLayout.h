@@ -97,6 +97,9 @@ inline Card chordCardLayout()
     return card;
 }
 
+/** Where the button of a chord type (row) and position (column) sits among all of them. */
+constexpr int chordButtonIndex (int type, int position) { return type * chordColumns + position; }
+
 /** The column whose buttons play this root (0 = C). */
 constexpr int chordColumnOf (int root)
 {

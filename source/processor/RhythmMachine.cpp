@@ -1,6 +1,7 @@
 // One step of the rhythm machine: drums, automatic bass and chord stabs.
 #include "processor/PluginProcessor.h"
 
+#include "engine/DrumKit.h"
 #include "processor/RhythmPatterns.h"
 
 #include <algorithm>
@@ -17,9 +18,10 @@ void StarlyreProcessor::tickRhythm()
     const int pattern = integerValue (starlyre::parameters::rhythm);
     const auto hit = starlyre::rhythmHit (pattern, rhythmStep);
 
-    for (int instrument = 0; instrument < 8; ++instrument)
+    namespace drumkit = starlyre::drumkit;
+    for (int instrument = 0; instrument < drumkit::count; ++instrument)
         if ((hit.drums >> instrument) & 1u)
-            playDrum (instrument, instrument == 2 || instrument == 7 ? 0.6f : 0.9f);
+            playDrum (instrument, instrument == drumkit::closedHat || instrument == drumkit::shaker ? 0.6f : 0.9f);
 
     activeStep.store (rhythmStep);
 

@@ -225,7 +225,7 @@ TEST_F (Accessibility, TheKeyboardFocusTravelsInReadingOrder)
 
 TEST_F (Accessibility, ArrowKeysMoveAcrossTheChordGridAndStopAtItsEdges)
 {
-    const auto button = [this] (int type, int position) { return ui().chordButtons[(size_t) (type * 12 + position)].get(); };
+    const auto button = [this] (int type, int position) { return ui().chordButtons[(size_t) layout::chordButtonIndex (type, position)].get(); };
     struct Case
     {
         int type, position, key;
