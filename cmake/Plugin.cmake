@@ -38,14 +38,17 @@ juce_add_plugin(Starlyre
     FORMATS ${STARLYRE_FORMATS})
 starlyre_sanitizer_plugin_settings()
 
-# The framework's helper writes the LV2 metadata after each link; this step, added after it,
-# puts the named choices on the plain values their declared ranges use (see the script). A
-# step on the generated file, because the framework is the system's package and its writer
-# cannot be told otherwise, and writing all the metadata here would copy the rest of it.
+# The framework's helper writes the LV2 metadata after each link; these steps, added after it,
+# put the named choices on the plain values their declared ranges use, and mend the statements
+# the LV2 schemas reject (see the scripts). Steps on the generated files, because the framework
+# is the system's package and its writer cannot be told otherwise, and writing all the metadata
+# here would copy the rest of it.
 if(TARGET Starlyre_LV2)
     add_custom_command(TARGET Starlyre_LV2 POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DTTL=$<TARGET_FILE_DIR:Starlyre_LV2>/dsp.ttl
                 -P ${CMAKE_CURRENT_LIST_DIR}/Lv2ScalePoints.cmake
+        COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Starlyre_LV2>
+                -P ${CMAKE_CURRENT_LIST_DIR}/Lv2ValidMetadata.cmake
         VERBATIM)
 endif()
 

@@ -7,7 +7,7 @@ starlyre_packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-19-dev
-    clang lld libclang-rt-14-dev llvm-14
+    clang lld libclang-rt-14-dev llvm-14 sordi
     xvfb xauth jackd2 libxtst-dev
     "${starlyre_font_packages[@]}"
 )
