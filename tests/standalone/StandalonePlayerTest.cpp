@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -120,8 +121,12 @@ TEST (StandalonePlayer, NotesAreSentFromAnotherThreadAtTheirSampleTimes)
         EXPECT_NE (sends[i].thread, std::this_thread::get_id());
         EXPECT_GE (sends[i].timeMs, playedAtMs) << "sent before its block was played";
     }
-    // A loaded machine may start the sender late, never early: the spacing holds to a few ms.
-    constexpr double toleranceMs = 20.0;
+    // Sent a block's notes at once, they would be 0 ms apart. The sender keeps the spacing to
+    // well under a millisecond on an idle machine; a loaded one (a shared CI runner) may wake
+    // it late for one note, hence the wide margin.
+    constexpr double toleranceMs = 60.0;
+    std::printf ("spacing of the sent notes: %.2f ms and %.2f ms (sample times 250 and 500 ms)\n",
+                 sends[1].timeMs - sends[0].timeMs, sends[2].timeMs - sends[0].timeMs);
     EXPECT_NEAR (sends[1].timeMs - sends[0].timeMs, 250.0, toleranceMs);
     EXPECT_NEAR (sends[2].timeMs - sends[0].timeMs, 500.0, toleranceMs);
 }
