@@ -65,6 +65,15 @@ set(STARLYRE_PLUGIN_CODE_SOURCES
 
 target_sources(Starlyre PRIVATE ${STARLYRE_PLUGIN_CODE_SOURCES})
 
+# The standalone program has an application of its own, which plays the processor through the
+# standalone player (in the shared code, where the real-time tests reach it).
+include(${STARLYRE_SOURCE_DIR}/standalone/sources.cmake)
+target_sources(Starlyre PRIVATE ${STARLYRE_STANDALONE_PLAYER_SOURCES})
+if(TARGET Starlyre_Standalone)
+    target_sources(Starlyre_Standalone PRIVATE ${STARLYRE_STANDALONE_APP_SOURCES})
+    target_compile_definitions(Starlyre_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+endif()
+
 target_include_directories(Starlyre PUBLIC ${STARLYRE_SOURCE_DIR})
 
 set(STARLYRE_JUCE_DEFINITIONS
