@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,8 +18,13 @@ namespace
 {
 constexpr auto politeStopTime = std::chrono::seconds (3);
 
-[[noreturn]] void becomeProgram (const ChildProcess::Options& options)
+[[noreturn]] void becomeProgram (const ChildProcess::Options& options, pid_t parent)
 {
+    // A test binary that is killed or crashes runs no destructor: the child goes with it instead
+    // of holding the display, the audio server or the port. (The parent may be gone already.)
+    prctl (PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit (127);
     setpgid (0, 0);
     const int log = open (options.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (log >= 0)
@@ -51,6 +57,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start (const Options& options, std::
         return nullptr;
     }
 
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0)
     {
@@ -58,7 +65,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start (const Options& options, std::
         return nullptr;
     }
     if (pid == 0)
-        becomeProgram (options);
+        becomeProgram (options, parent);
 
     setpgid (pid, pid); // also here, so the group exists whichever process runs first
     return std::unique_ptr<ChildProcess> (new ChildProcess (pid, options.logFile));

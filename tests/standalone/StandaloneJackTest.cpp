@@ -78,12 +78,26 @@ struct Session
 
 const juce::File outputFolder { STARLYRE_SCREENSHOT_DIR };
 
-std::string temporaryFolder()
+/** The session's own folder (settings, logs), removed however the session ends. Made before the
+    programs that write into it, so it goes after them. */
+struct TemporaryFolder
 {
-    char pattern[] = "/tmp/starlyre-standalone-XXXXXX";
-    const char* made = mkdtemp (pattern);
-    return made != nullptr ? made : "";
-}
+    TemporaryFolder()
+    {
+        char pattern[] = "/tmp/starlyre-standalone-XXXXXX";
+        const char* made = mkdtemp (pattern);
+        path = made != nullptr ? made : "";
+    }
+    ~TemporaryFolder()
+    {
+        if (! path.empty())
+            juce::File (path).deleteRecursively();
+    }
+    TemporaryFolder (const TemporaryFolder&) = delete;
+    TemporaryFolder& operator= (const TemporaryFolder&) = delete;
+
+    std::string path;
+};
 
 bool installed (const std::string& program)
 {
@@ -205,7 +219,8 @@ Session play()
         if (! installed (program))
             return { std::string (program) + " is not installed: scripts/test installs it (Debian packages xvfb, jackd2)" };
 
-    const auto folder = temporaryFolder();
+    const TemporaryFolder scratch;
+    const auto& folder = scratch.path;
     if (folder.empty())
         return { "could not make a temporary folder" };
     writeSettings (folder);
@@ -307,8 +322,6 @@ Session play()
     if (! standalone->isRunning())
         return { "the standalone quit during the session: " + standalone->logTail() };
     measureWindowCost (*screen, standalone->processId(), session.editorOrigin);
-
-    juce::File (folder).deleteRecursively();
     return session;
 }
 
