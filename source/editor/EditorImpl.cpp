@@ -111,9 +111,18 @@ void StarlyreEditor::Impl::addChordButtons()
             auto& button = chordButtons[(size_t) layout::chordButtonIndex (type, position)];
             const int root = layout::rootOrder[(size_t) position];
             button = std::make_unique<ChordButton> (processor, root, type, starlyre::rootNames[root]);
+            button->onToggleHeld = [this, held = button.get()] { letGoOfToggles (held); };
             canvas.addAndMakeVisible (*button);
         }
     }
+}
+
+// One chord is held by toggling at a time, as one hand holds one button.
+void StarlyreEditor::Impl::letGoOfToggles (const ChordButton* except)
+{
+    for (auto& button : chordButtons)
+        if (button.get() != except)
+            button->setToggleHeld (false);
 }
 
 void StarlyreEditor::Impl::addKnobs()

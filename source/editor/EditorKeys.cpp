@@ -32,7 +32,7 @@ void StarlyreEditor::Impl::setUpKeyboard()
                                "chords, Q to ] the minor chords, A to \\ the seventh chords. Space strums down, "
                                "Shift+Space up; Page Up and Page Down change the preset.");
     keyboardSwitch.setToggleState (processor.playsFromKeyboard(), juce::dontSendNotification);
-    keyboardSwitch.onClick = [this] { setPlayingFromKeyboard (keyboardSwitch.getToggleState()); };
+    keyboardSwitch.onClick = [this] { choosePlayingFromKeyboard (keyboardSwitch.getToggleState()); };
     showKeyHints (processor.playsFromKeyboard());
 }
 
@@ -43,8 +43,16 @@ void StarlyreEditor::Impl::setPlayingFromKeyboard (bool on)
     if (! on)
         keyboardPlay.releaseAll();
     showKeyHints (on);
+}
 
-    // The keys reach the window only while it, or something in it, has the focus.
+void StarlyreEditor::Impl::choosePlayingFromKeyboard (bool on)
+{
+    setPlayingFromKeyboard (on);
+    // The switch is saved with the session, outside the parameters: the host must hear of it.
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+
+    // The keys reach the window only while it, or something in it, has the focus. Only a
+    // person's own switch takes it; a restored session must not take the host's keys.
     if (on && editor.isShowing() && ! editor.hasKeyboardFocus (true))
         editor.grabKeyboardFocus();
 }
@@ -66,10 +74,23 @@ void StarlyreEditor::Impl::showKeyHints (bool show)
 
 bool StarlyreEditor::Impl::keyPressed (const juce::KeyPress& key)
 {
+    // A control that shows the focus ring has Space and Escape first; from the window itself
+    // Space strums (Shift+Space strums up from anywhere).
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool onControl = focused != nullptr && focused != &editor && editor.isParentOf (focused)
+                           && focused->hasFocusOutline();
+    const bool plain = ! key.getModifiers().isAnyModifierKeyDown();
+    if (onControl && plain && key.isKeyCode (juce::KeyPress::spaceKey) && activate (*focused))
+        return true;
+    if (onControl && plain && key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        editor.grabKeyboardFocus(); // back to the window, where Space strums
+        return true;
+    }
+
     if (processor.playsFromKeyboard() && keyboardPlay.keyPressed (key))
         return true;
 
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == &editor && key.isKeyCode (juce::KeyPress::tabKey))
         return enterReadingOrder (! key.getModifiers().isShiftDown());
     if (focused == nullptr || ! editor.isParentOf (focused))
@@ -80,7 +101,7 @@ bool StarlyreEditor::Impl::keyPressed (const juce::KeyPress& key)
         beside->grabKeyboardFocus();
         return true;
     }
-    return key.isKeyCode (juce::KeyPress::spaceKey) && ! key.getModifiers().isAnyModifierKeyDown() && activate (*focused);
+    return false;
 }
 
 bool StarlyreEditor::Impl::enterReadingOrder (bool forwards)
