@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ChordButton.h"
+#include "editor/PlayKeyState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,8 +61,8 @@ public:
     /** Lets go of every key at once: focus moved, playing from the keyboard ended, window closing. */
     void releaseAll();
 
-    /** The keyboard's state; the framework's unless a test holds the keys. */
-    KeyIsDown keyIsDown = &juce::KeyPress::isKeyCurrentlyDown;
+    /** The keyboard's state; the platform's unless a test holds the keys. */
+    KeyIsDown keyIsDown = &isPlayKeyDown;
 
 private:
     struct HeldKey

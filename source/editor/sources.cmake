@@ -5,6 +5,7 @@ set(STARLYRE_EDITOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/editor/MacroKnob.cpp
     ${STARLYRE_SOURCE_DIR}/editor/ChordButton.cpp
     ${STARLYRE_SOURCE_DIR}/editor/KeyboardPlay.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/PlayKeyState.cpp
     ${STARLYRE_SOURCE_DIR}/editor/StrumPlate.cpp
     ${STARLYRE_SOURCE_DIR}/editor/StrumPlateAccess.cpp
     ${STARLYRE_SOURCE_DIR}/editor/EditorImpl.cpp
