@@ -2,15 +2,17 @@
 #include "editor/ChordButton.h"
 
 #include "editor/Palette.h"
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 namespace starlyre::ui
 {
 namespace
 {
+// As the window's chord type menu words it, within a sentence.
 juce::String typeWord (int chordType)
 {
-    return chordType == 0 ? "major" : chordType == 1 ? "minor" : "seventh";
+    return juce::String (starlyre::parameters::chordTypeTexts[chordType].menu).toLowerCase();
 }
 
 int rawInteger (StarlyreProcessor& processor, const char* id)

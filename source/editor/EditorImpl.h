@@ -74,9 +74,11 @@ public:
     juce::TextButton strumUpButton { "STRUM UP  >" };
     juce::TextButton strumDownButton { "<  STRUM DOWN" };
     juce::ToggleButton keyboardSwitch { "Play from keyboard" };
+    juce::ComboBox keyLayoutMenu;
     juce::TooltipWindow tooltips;
     starlyre::ui::KeyboardPlay keyboardPlay;
     int lastStep = -1;
+    int shownKeyLayout = -1;
     std::pair<float, float> shownChord { -1.0f, -1.0f };
     std::optional<bool> shownHostSync;
     float stepPulse = 0.0f;
@@ -103,7 +105,11 @@ private:
     void pollTempo();
     void pollKeyboardMode();
     void setUpKeyboard();
-    void setUpAccessibility();
+    void setUpTitles();
+    void setUpFocusOrder();
     void showKeyHints (bool show);
+    void setUpKeyLayouts();
+    void chooseKeyLayout (int choice);
+    void followKeyLayout();
     bool enterReadingOrder (bool forwards);
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/ChordButton.h"
 #include "engine/Chords.h"
+#include "processor/Parameters.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -18,7 +20,7 @@ using Box = juce::Rectangle<int>;
 /** Lettering painted on the panel: its words and type, and where it stands. */
 struct Caption
 {
-    const char* text;
+    juce::String text;
     float size;
     bool bold;
     bool muted; // in the secondary text colour
@@ -66,6 +68,8 @@ inline const Box allOffButton { 1003, 82, 76, 22 };
 // Under the grille, in the middle of the header: the switch that turns the computer keyboard
 // into the chord buttons.
 inline const Box keyboardSwitch { 460, 80, 156, 24 };
+// Beside it while playing from the keyboard: the keyboard's layout.
+inline const Box keyLayoutMenu { 622, 80, 94, 24 };
 inline const std::vector<Caption> libraryCaptions {
     { "SOUND LIBRARY", 10.0f, true, true, { presetBox.getX(), presetBox.getY() - 21, 270, 17 } },
     { "CHORDS / STRINGS / RHYTHM", 8.5f, true, true, { presetBox.getX(), 84, 196, 17 } },
@@ -85,12 +89,13 @@ inline Card chordCardLayout()
                 { { "01  /  CHORDS", 10.0f, true, false, onCard (chordCard, 18, 15, 309, 20) },
                   { "PICK A CHORD. LET IT RING.", 9.0f, true, true, onCard (chordCard, 534, 17, 186, 18) } },
                 {} };
-    // Each row's caption stands to the left of its first button.
-    const char* const rowNames[] { "MAJOR", "MINOR", "7TH" };
-    for (int type = 0; type < (int) std::size (rowNames); ++type)
+    // Each row's caption stands to the left of its first button, in the words the host lists the
+    // chord types by.
+    for (int type = 0; type < chordButtonTypes; ++type)
     {
         const auto first = chordButton (type, 0);
-        card.captions.push_back ({ rowNames[type], 10.0f, true, false, { first.getX() - 74, first.getY() + 13, 68, 18 } });
+        const auto caption = juce::String (parameters::chordTypeTexts[type].parameter).toUpperCase();
+        card.captions.push_back ({ caption, 10.0f, true, false, { first.getX() - 74, first.getY() + 13, 68, 18 } });
         for (int position = 0; position < chordColumns; ++position)
             card.widgets.push_back (chordButton (type, position));
     }

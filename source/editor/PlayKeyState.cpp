@@ -3,6 +3,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
   #define NOMINMAX
@@ -12,9 +14,9 @@
 
 namespace starlyre::ui
 {
-#if JUCE_WINDOWS
 namespace
 {
+#if JUCE_WINDOWS
 // Codes from the first printable character up to the framework's flag for keys without a
 // character (function, cursor, page and number-pad keys) are the characters a key types.
 constexpr int firstCharacterCode = 0x20;
@@ -22,28 +24,48 @@ constexpr int lastCharacterCode = 0xffff;
 constexpr SHORT keyIsDownBit = (SHORT) 0x8000;
 constexpr BYTE noVirtualKey = 0xff;
 
-bool isCharacterDown (int character, bool& known)
+/** The key a character sits on in the layout the window types with, whatever shift state it
+    needs; nothing when the layout has no key for it. */
+std::optional<bool> isCharacterKeyDown (int character)
 {
-    // The character's key on the layout the window types with; the shift state it needs is
-    // beside the point, the key is the same.
     const SHORT found = VkKeyScanExW ((WCHAR) character, GetKeyboardLayout (0));
     const BYTE virtualKey = LOBYTE (found);
-    known = found != -1 && virtualKey != noVirtualKey;
-    return known && (GetAsyncKeyState (virtualKey) & keyIsDownBit) != 0;
+    if (found == -1 || virtualKey == noVirtualKey)
+        return std::nullopt;
+    return (GetAsyncKeyState (virtualKey) & keyIsDownBit) != 0;
 }
-} // namespace
+
+bool isDeadKeyDown (int accent) { return isCharacterKeyDown (accent).value_or (false); }
+
+#elif JUCE_LINUX || JUCE_BSD
+// X names a dead key by a symbol of its own; the accent's plain symbol may sit on another key.
+bool isDeadKeyDown (int accent)
+{
+    const std::pair<int, int> deadSymbols[] {
+        { 0xb4, 0xfe51 }, // acute
+        { '`', 0xfe50 },  // grave
+        { '^', 0xfe52 },  // circumflex
+        { 0xa8, 0xfe57 }, // diaeresis
+    };
+    for (const auto& [printed, symbol] : deadSymbols)
+        if (printed == accent)
+            return juce::KeyPress::isKeyCurrentlyDown (symbol);
+    return false;
+}
+
+#else
+bool isDeadKeyDown (int) { return false; } // the framework reports no dead key here
 #endif
+} // namespace
 
 bool isPlayKeyDown (int keyCode)
 {
+    if ((keyCode & deadKeyFlag) != 0)
+        return isDeadKeyDown (keyCode & ~deadKeyFlag);
 #if JUCE_WINDOWS
     if (keyCode >= firstCharacterCode && keyCode <= lastCharacterCode)
-    {
-        bool known = false;
-        const bool down = isCharacterDown (keyCode, known);
-        if (known)
-            return down;
-    }
+        if (const auto down = isCharacterKeyDown (keyCode))
+            return *down;
 #endif
     return juce::KeyPress::isKeyCurrentlyDown (keyCode);
 }

@@ -1,5 +1,5 @@
 // The strum plate: brushing plucks strings; the display shows chord, level and the last string.
-#include "editor/StrumPlate.h"
+#include "editor/StrumPlateStrings.h"
 
 #include "editor/Palette.h"
 #include "processor/PluginProcessor.h"
@@ -267,5 +267,24 @@ void StrumPlate::paintString (juce::Graphics& g, const StringGeometry& strings, 
                              : palette::brass.withAlpha (middle ? 0.91f : 0.48f));
         g.drawLine (cx + offset, StringGeometry::top, cx + offset, bottom - 2.0f, middle ? 1.6f : 0.9f);
     }
+}
+StrumPlate::StrumPlate (StarlyreProcessor& p) : processor (p) { addStringTargets(); }
+
+StrumPlate::~StrumPlate() = default;
+
+void StrumPlate::addStringTargets()
+{
+    for (int i = 0; i < StringGeometry::stringCount; ++i)
+    {
+        stringTargets[(size_t) i] = std::make_unique<StringTarget> (*this, i);
+        addAndMakeVisible (*stringTargets[(size_t) i]);
+    }
+}
+
+void StrumPlate::resized()
+{
+    const auto g = geometry();
+    for (int i = 0; i < StringGeometry::stringCount; ++i)
+        stringTargets[(size_t) i]->setBounds (g.column (i).toNearestInt());
 }
 } // namespace starlyre::ui

@@ -213,7 +213,8 @@ TEST_F (EditorShell, EveryWidgetSitsInsideTheCanvasWithoutOverlappingAnother)
         for (int j = i + 1; j < widgets.size(); ++j)
             EXPECT_FALSE (a.intersects (widgets[j]->getBounds())) << widgets[i]->getName() << " / " << widgets[j]->getName();
     }
-    EXPECT_EQ (widgets.size(), 19 + 36 + 8); // the play-from-keyboard switch is the nineteenth
+    // The play-from-keyboard switch and its layout menu are the nineteenth and twentieth.
+    EXPECT_EQ (widgets.size(), 20 + 36 + 8);
 }
 
 TEST_F (EditorShell, EveryCardFramesItsWidgetsAndCaptionsAndEveryPlacedWidgetIsOnOne)

@@ -87,12 +87,12 @@ TEST_F (Accessibility, EveryControlIsNamedAndHasItsRole)
         { u.chordButtons[(size_t) layout::chordColumnOf (7)].get(), Role::toggleButton, "G major" },
         { u.chordButtons[(size_t) (2 * layout::chordColumns)].get(), Role::toggleButton, "Db seventh" },
         { &u.keyboardSwitch, Role::toggleButton, "Play from keyboard" },
-        { &u.holdSwitch, Role::toggleButton, "Hold" },
+        { &u.holdSwitch, Role::toggleButton, "Chord hold" }, // as the host names its parameter
         { &u.previousButton, Role::button, "Previous preset" },
         { &u.presetBox, Role::comboBox, "Starlyre preset" },
         { &u.qualityMenu, Role::comboBox, "Chord type" },
         { &sliderOf (*u.knobs[0]), Role::slider, "Tone" },
-        { &u.tempoSlider, Role::slider, "Internal rhythm tempo" },
+        { &u.tempoSlider, Role::slider, "Internal tempo" },
         { &u.strumPlate, Role::group, "Strum plate" },
     };
     for (const auto& e : expected)
@@ -201,6 +201,7 @@ TEST_F (Accessibility, TheStrumPlateIsThirteenStringsNamedByTheirNotes)
 
 TEST_F (Accessibility, TheKeyboardFocusTravelsInReadingOrder)
 {
+    ui().setPlayingFromKeyboard (true); // every control shows, the keyboard layout menu too
     const auto order = ui().readingOrder();
     // Reading order against the layout: the header, the chords row by row and left to right,
     // the sound card, the rhythm card, the strum plate, then the bottom bar.

@@ -37,6 +37,7 @@ juce::Component* ringBeside (juce::Component& widget)
 
 TEST_F (Focus, TabTravelsTheWindowInReadingOrder)
 {
+    ui().setPlayingFromKeyboard (true); // every control shows, the keyboard layout menu too
     tick(); // the manual tempo is disabled while the host's tempo is followed
     std::vector<juce::Component*> expected;
     for (auto* c : ui().readingOrder())

@@ -1,5 +1,4 @@
-// The window without a mouse: play keys, keyboard focus in reading order, and what a screen
-// reader is told about each control.
+// The window without a mouse: where keys go, and keyboard focus in reading order.
 #include "editor/EditorImpl.h"
 
 #include "processor/PluginProcessor.h"
@@ -24,53 +23,6 @@ std::optional<std::pair<int, int>> gridStep (const juce::KeyPress& key)
     return std::nullopt;
 }
 } // namespace
-
-void StarlyreEditor::Impl::setUpKeyboard()
-{
-    keyboardSwitch.setClickingTogglesState (true);
-    keyboardSwitch.setTooltip ("Play the chord buttons from the computer keyboard: the number row plays the major "
-                               "chords, Q to ] the minor chords, A to \\ the seventh chords. Space strums down, "
-                               "Shift+Space up; Page Up and Page Down change the preset.");
-    keyboardSwitch.setToggleState (processor.playsFromKeyboard(), juce::dontSendNotification);
-    keyboardSwitch.onClick = [this] { choosePlayingFromKeyboard (keyboardSwitch.getToggleState()); };
-    showKeyHints (processor.playsFromKeyboard());
-}
-
-void StarlyreEditor::Impl::setPlayingFromKeyboard (bool on)
-{
-    processor.setPlayFromKeyboard (on);
-    keyboardSwitch.setToggleState (on, juce::dontSendNotification);
-    if (! on)
-        keyboardPlay.releaseAll();
-    showKeyHints (on);
-}
-
-void StarlyreEditor::Impl::choosePlayingFromKeyboard (bool on)
-{
-    setPlayingFromKeyboard (on);
-    // The switch is saved with the session, outside the parameters: the host must hear of it.
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
-
-    // The keys reach the window only while it, or something in it, has the focus. Only a
-    // person's own switch takes it; a restored session must not take the host's keys.
-    if (on && editor.isShowing() && ! editor.hasKeyboardFocus (true))
-        editor.grabKeyboardFocus();
-}
-
-void StarlyreEditor::Impl::pollKeyboardMode()
-{
-    // A restored session may switch it either way while the window is open.
-    if (processor.playsFromKeyboard() != keyboardSwitch.getToggleState())
-        setPlayingFromKeyboard (processor.playsFromKeyboard());
-}
-
-void StarlyreEditor::Impl::showKeyHints (bool show)
-{
-    for (int type = 0; type < chordButtonTypes; ++type)
-        for (int position = 0; position < layout::chordColumns; ++position)
-            chordButtons[(size_t) layout::chordButtonIndex (type, position)]->setKeyHint (
-                show ? playKeys::hintFor ({ type, position }) : juce::String());
-}
 
 bool StarlyreEditor::Impl::keyPressed (const juce::KeyPress& key)
 {
@@ -113,11 +65,6 @@ bool StarlyreEditor::Impl::enterReadingOrder (bool forwards)
     return true;
 }
 
-bool StarlyreEditor::Impl::keyStateChanged() { return keyboardPlay.keyStateChanged(); }
-
-// A key held while the focus moves would never see its release here.
-void StarlyreEditor::Impl::focusChanged() { keyboardPlay.releaseAll(); }
-
 ChordButton* StarlyreEditor::Impl::chordButtonBeside (const juce::Component& from, const juce::KeyPress& key) const
 {
     const auto step = gridStep (key);
@@ -145,8 +92,8 @@ bool StarlyreEditor::Impl::activate (juce::Component& focused)
 
 std::vector<juce::Component*> StarlyreEditor::Impl::readingOrder()
 {
-    std::vector<juce::Component*> order { &presetBox, &previousButton, &nextButton, &keyboardSwitch, &midiButton,
-                                          &allOffButton };
+    std::vector<juce::Component*> order { &presetBox,      &previousButton, &nextButton, &keyboardSwitch,
+                                          &keyLayoutMenu, &midiButton,     &allOffButton };
     for (auto& button : chordButtons)
         order.push_back (button.get());
     for (auto& knob : knobs)
@@ -158,29 +105,8 @@ std::vector<juce::Component*> StarlyreEditor::Impl::readingOrder()
     return order;
 }
 
-void StarlyreEditor::Impl::setUpAccessibility()
+void StarlyreEditor::Impl::setUpFocusOrder()
 {
-    // Names a screen reader says, where the painted text is a symbol or in capitals.
-    const std::pair<juce::Component*, const char*> titles[] {
-        { &presetBox, "Starlyre preset" },      { &previousButton, "Previous preset" },
-        { &nextButton, "Next preset" },         { &keyboardSwitch, "Play from keyboard" },
-        { &midiButton, "Controller setup" },    { &allOffButton, "All off" },
-        { &rhythmSwitch, "Rhythm on" },         { &autoBassSwitch, "Auto bass and chord" },
-        { &rhythmMenu, "Rhythm pattern" },      { &tempoSlider, "Internal rhythm tempo" },
-        { &syncSwitch, "Host sync" },           { &voiceMenu, "Harp voice" },
-        { &qualityMenu, "Chord type" },         { &octaveMenu, "Harp octave" },
-        { &holdSwitch, "Hold" },                { &autoStrumSwitch, "Auto strum" },
-        { &strumUpButton, "Strum up" },         { &strumDownButton, "Strum down" },
-        { &strumPlate, "Strum plate" },
-    };
-    for (const auto& [widget, title] : titles)
-    {
-        widget->setTitle (title);
-        // The framework's menus announce their choice as their title; this says what they choose.
-        if (dynamic_cast<juce::ComboBox*> (widget) != nullptr)
-            widget->setDescription (title);
-    }
-
     // Focus follows reading order, shows its ring, and stays where the keyboard put it when the
     // mouse plays: a click must not move the focus away from the window's keys.
     int order = 0;
