@@ -33,7 +33,6 @@ struct Card
 {
     Box bounds;
     std::vector<Caption> captions;
-    std::vector<Box> widgets;
 };
 
 /** Where a caption naming a row of widgets stands: as wide as they span, gap pixels above them. */
@@ -87,8 +86,7 @@ inline Card chordCardLayout()
 {
     Card card { chordCard,
                 { { "01  /  CHORDS", 10.0f, true, false, onCard (chordCard, 18, 15, 309, 20) },
-                  { "PICK A CHORD. LET IT RING.", 9.0f, true, true, onCard (chordCard, 534, 17, 186, 18) } },
-                {} };
+                  { "PICK A CHORD. LET IT RING.", 9.0f, true, true, onCard (chordCard, 534, 17, 186, 18) } } };
     // Each row's caption stands to the left of its first button, in the words the host lists the
     // chord types by.
     for (int type = 0; type < chordButtonTypes; ++type)
@@ -96,8 +94,6 @@ inline Card chordCardLayout()
         const auto first = chordButton (type, 0);
         const auto caption = juce::String (parameters::chordTypeTexts[type].parameter).toUpperCase();
         card.captions.push_back ({ caption, 10.0f, true, false, { first.getX() - 74, first.getY() + 13, 68, 18 } });
-        for (int position = 0; position < chordColumns; ++position)
-            card.widgets.push_back (chordButton (type, position));
     }
     return card;
 }
@@ -123,13 +119,9 @@ inline int knobRowsDivider() { return (knob (0).getBottom() + knob (knobsPerRow)
 
 inline Card soundCardLayout()
 {
-    Card card { soundCard,
-                { { "02  /  SOUND", 10.0f, true, false, onCard (soundCard, 18, 16, 248, 19) },
-                  { "CONTROLS", 8.5f, true, true, onCard (soundCard, 362, 17, 74, 17) } },
-                {} };
-    for (int k = 0; k < knobCount; ++k)
-        card.widgets.push_back (knob (k));
-    return card;
+    return { soundCard,
+             { { "02  /  SOUND", 10.0f, true, false, onCard (soundCard, 18, 16, 248, 19) },
+               { "CONTROLS", 8.5f, true, true, onCard (soundCard, 362, 17, 74, 17) } } };
 }
 
 inline const Box strumPlate { 790, 128, 302, 542 };
@@ -150,8 +142,7 @@ inline Card rhythmCardLayout()
     return { rhythmCard,
              { { "03  /  RHYTHM", 10.0f, true, false, onCard (rhythmCard, 18, 16, 198, 19) },
                { "PATTERN", 10.0f, true, true, captionOver ({ rhythmMenu }) },
-               { "A little pulse under your fingertips.", 10.5f, false, true, onCard (rhythmCard, 18, 237, 234, 28), 2 } },
-             { rhythmSwitch, autoBassSwitch, rhythmMenu, tempoSlider, syncSwitch } };
+               { "A little pulse under your fingertips.", 10.5f, false, true, onCard (rhythmCard, 18, 237, 234, 28), 2 } } };
 }
 
 // The performance strip along the bottom.
@@ -171,10 +162,9 @@ inline Card performanceStripLayout()
                { "CHORD TYPE", 10.0f, true, true, captionOver ({ qualityMenu }) },
                { "HARP OCTAVE", 9.0f, true, true, captionOver ({ octaveMenu }) },
                { "PERFORMANCE", 10.0f, true, true, captionOver ({ holdSwitch, autoStrumSwitch }) },
-               { "STRUM", 10.0f, true, true, captionOver ({ strumUpButton, strumDownButton }) } },
-             { voiceMenu, qualityMenu, octaveMenu, holdSwitch, autoStrumSwitch, strumUpButton, strumDownButton } };
+               { "STRUM", 10.0f, true, true, captionOver ({ strumUpButton, strumDownButton }) } } };
 }
 
-/** The panel's cards in painting order, each with its captions and the widgets it frames. */
+/** The panel's cards in painting order, each with its captions. */
 inline std::array<Card, 4> cards() { return { chordCardLayout(), soundCardLayout(), rhythmCardLayout(), performanceStripLayout() }; }
 } // namespace starlyre::ui::layout
