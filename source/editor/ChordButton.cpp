@@ -2,15 +2,17 @@
 #include "editor/ChordButton.h"
 
 #include "editor/Palette.h"
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 namespace starlyre::ui
 {
 namespace
 {
+// As the window's chord type menu words it, within a sentence.
 juce::String typeWord (int chordType)
 {
-    return chordType == 0 ? "major" : chordType == 1 ? "minor" : "seventh";
+    return juce::String (starlyre::parameters::chordTypeTexts[chordType].menu).toLowerCase();
 }
 
 int rawInteger (StarlyreProcessor& processor, const char* id)
@@ -51,6 +53,17 @@ void ChordButton::setKeyHeld (bool down)
     repaint();
 }
 
+void ChordButton::setToggleHeld (bool down)
+{
+    if (down == toggleHeld)
+        return;
+    toggleHeld = down;
+    if (down && onToggleHeld)
+        onToggleHeld();
+    sendPressState();
+    repaint();
+}
+
 void ChordButton::setKeyHint (const juce::String& key)
 {
     if (key == keyHint)
@@ -61,8 +74,8 @@ void ChordButton::setKeyHint (const juce::String& key)
 
 void ChordButton::sendPressState()
 {
-    // A held key keeps the chord pressed whatever the mouse does over the button meanwhile.
-    const bool pressed = keyHeld || (getState() == juce::Button::buttonDown && ! releasingMouse);
+    // A held key or toggle keeps the chord pressed whatever the mouse does over the button meanwhile.
+    const bool pressed = keyHeld || toggleHeld || (getState() == juce::Button::buttonDown && ! releasingMouse);
     if (pressed == held)
         return;
 
@@ -75,16 +88,12 @@ bool ChordButton::isCurrent() const noexcept
     return root == rawInteger (processor, "root") && chordType == rawInteger (processor, "quality");
 }
 
-bool ChordButton::isSounding() const noexcept
-{
-    return processor.chordSounds.load() && root == processor.activeRoot.load()
-           && chordType == processor.activeQuality.load();
-}
+bool ChordButton::isLit() const noexcept { return isDown() || keyHeld || toggleHeld || isCurrent(); }
 
 std::unique_ptr<juce::AccessibilityHandler> ChordButton::createAccessibilityHandler()
 {
-    // A toggle a screen reader announces as "G major, checked" while the chord sounds. Press
-    // clicks it as the mouse does; toggle latches it down (or lets it go) like a held key.
+    // A toggle a screen reader announces as "G major, checked" exactly while it is painted lit.
+    // Press clicks it as the mouse does; toggle holds it down (or lets it go) like a held key.
     struct Handler : juce::AccessibilityHandler
     {
         explicit Handler (ChordButton& b)
@@ -92,7 +101,7 @@ std::unique_ptr<juce::AccessibilityHandler> ChordButton::createAccessibilityHand
                                           juce::AccessibilityActions()
                                               .addAction (juce::AccessibilityActionType::press, [&b] { b.triggerClick(); })
                                               .addAction (juce::AccessibilityActionType::toggle,
-                                                          [&b] { b.setKeyHeld (! b.keyHeld); })),
+                                                          [&b] { b.setToggleHeld (! b.toggleHeld); })),
               button (b)
         {
         }
@@ -100,7 +109,7 @@ std::unique_ptr<juce::AccessibilityHandler> ChordButton::createAccessibilityHand
         juce::AccessibleState getCurrentState() const override
         {
             auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
-            return button.isSounding() ? state.withChecked() : state;
+            return button.isLit() ? state.withChecked() : state;
         }
 
         juce::String getTitle() const override { return button.getName(); }
@@ -111,10 +120,10 @@ std::unique_ptr<juce::AccessibilityHandler> ChordButton::createAccessibilityHand
     return std::make_unique<Handler> (*this);
 }
 
-void ChordButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+void ChordButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     const bool current = isCurrent();
-    const bool lit = down || keyHeld || current;
+    const bool lit = isLit();
     const auto e = getLocalBounds().toFloat().reduced (2.0f); // never below zero size
 
     g.setColour (palette::dark.withAlpha (0.13f));

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class StarlyreProcessor;
@@ -21,11 +22,18 @@ public:
 
     /** True while this button's root and type are the chord parameters. */
     bool isCurrent() const noexcept;
-    /** True while this button's chord is the one sounding. */
-    bool isSounding() const noexcept;
+    /** True while the button is painted lit, which is also what it tells a screen reader: pressed
+        (mouse, key or toggle) or the current chord. */
+    bool isLit() const noexcept;
 
     /** A computer key held on this button: pressed and released exactly as the mouse does. */
     void setKeyHeld (bool down);
+    /** The accessibility toggle: holds the chord down as a held key does, or lets it go. */
+    void setToggleHeld (bool down);
+    bool isToggleHeld() const noexcept { return toggleHeld; }
+    /** Called when the toggle holds this button down, so the window can let go of any other. */
+    std::function<void()> onToggleHeld;
+
     /** The play key shown on the button while playing from the keyboard; empty hides it. */
     void setKeyHint (const juce::String& key);
 
@@ -45,6 +53,7 @@ private:
     juce::String keyHint;
     bool held = false;
     bool keyHeld = false;
+    bool toggleHeld = false;
     bool releasingMouse = false;
 };
 } // namespace starlyre::ui

@@ -72,7 +72,8 @@ StarlyreEditor::Impl::Impl (StarlyreEditor& e, StarlyreProcessor& p)
     setUpPresets();
     setUpButtons();
     setUpKeyboard();
-    setUpAccessibility();
+    setUpTitles();
+    setUpFocusOrder();
     // The sliders made their value boxes before the look-and-feel was theirs; they make them anew
     // with its font and colours.
     editor.sendLookAndFeelChange();
@@ -98,7 +99,7 @@ void StarlyreEditor::Impl::addWidgets()
     for (auto* widget : std::initializer_list<juce::Component*> {
              &voiceMenu, &qualityMenu, &rhythmMenu, &octaveMenu, &rhythmSwitch, &autoBassSwitch, &holdSwitch,
              &autoStrumSwitch, &syncSwitch, &tempoSlider, &strumPlate, &presetBox, &previousButton, &nextButton,
-             &allOffButton, &midiButton, &strumUpButton, &strumDownButton, &keyboardSwitch })
+             &allOffButton, &midiButton, &strumUpButton, &strumDownButton, &keyboardSwitch, &keyLayoutMenu })
         canvas.addAndMakeVisible (widget);
 }
 
@@ -111,9 +112,18 @@ void StarlyreEditor::Impl::addChordButtons()
             auto& button = chordButtons[(size_t) layout::chordButtonIndex (type, position)];
             const int root = layout::rootOrder[(size_t) position];
             button = std::make_unique<ChordButton> (processor, root, type, starlyre::rootNames[root]);
+            button->onToggleHeld = [this, held = button.get()] { letGoOfToggles (held); };
             canvas.addAndMakeVisible (*button);
         }
     }
+}
+
+// One chord is held by toggling at a time, as one hand holds one button.
+void StarlyreEditor::Impl::letGoOfToggles (const ChordButton* except)
+{
+    for (auto& button : chordButtons)
+        if (button.get() != except)
+            button->setToggleHeld (false);
 }
 
 void StarlyreEditor::Impl::addKnobs()
@@ -132,7 +142,6 @@ void StarlyreEditor::Impl::setUpTempo()
     tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
     tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 61, 32);
     tempoSlider.setScrollWheelEnabled (false);
-    tempoSlider.setName ("Internal rhythm tempo");
     tempoSlider.setTooltip ("Internal tempo in BPM. Switch Host Sync off to use this control.");
     tempoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         processor.parameters, "tempo", tempoSlider);
@@ -197,7 +206,7 @@ void StarlyreEditor::Impl::layout()
         { &qualityMenu, layout::qualityMenu },     { &octaveMenu, layout::octaveMenu },
         { &holdSwitch, layout::holdSwitch },       { &autoStrumSwitch, layout::autoStrumSwitch },
         { &strumUpButton, layout::strumUpButton }, { &strumDownButton, layout::strumDownButton },
-        { &keyboardSwitch, layout::keyboardSwitch },
+        { &keyboardSwitch, layout::keyboardSwitch }, { &keyLayoutMenu, layout::keyLayoutMenu },
     };
     for (const auto& [widget, bounds] : placements)
         widget->setBounds (bounds);

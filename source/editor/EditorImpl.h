@@ -33,12 +33,16 @@ public:
     bool keyPressed (const juce::KeyPress&);
     bool keyStateChanged();
     void focusChanged();
+    /** Follows the switch's state (a restore, a test); the focus stays where it is. */
     void setPlayingFromKeyboard (bool on);
+    /** A person switched it: the host hears the session changed, and the window takes the keys. */
+    void choosePlayingFromKeyboard (bool on);
 
     /** The chord button an arrow key moves the focus to from this one; nothing at the grid's edge
         or for any other key. */
     starlyre::ui::ChordButton* chordButtonBeside (const juce::Component& from, const juce::KeyPress&) const;
-    /** What Space does to a focused control: its accessibility press action, as Enter does. */
+    /** What Space does to a focused control that shows the focus ring: its accessibility press
+        action, as Enter does. */
     static bool activate (juce::Component& focused);
     /** The focusable widgets in reading order: header, chords row by row, sound, rhythm, strum
         plate, bottom bar. */
@@ -70,9 +74,11 @@ public:
     juce::TextButton strumUpButton { "STRUM UP  >" };
     juce::TextButton strumDownButton { "<  STRUM DOWN" };
     juce::ToggleButton keyboardSwitch { "Play from keyboard" };
+    juce::ComboBox keyLayoutMenu;
     juce::TooltipWindow tooltips;
     starlyre::ui::KeyboardPlay keyboardPlay;
     int lastStep = -1;
+    int shownKeyLayout = -1;
     std::pair<float, float> shownChord { -1.0f, -1.0f };
     std::optional<bool> shownHostSync;
     float stepPulse = 0.0f;
@@ -84,6 +90,7 @@ public:
 private:
     void addWidgets();
     void addChordButtons();
+    void letGoOfToggles (const starlyre::ui::ChordButton* except);
     void addKnobs();
     void setUpTempo();
     void setTooltips();
@@ -98,7 +105,11 @@ private:
     void pollTempo();
     void pollKeyboardMode();
     void setUpKeyboard();
-    void setUpAccessibility();
+    void setUpTitles();
+    void setUpFocusOrder();
     void showKeyHints (bool show);
+    void setUpKeyLayouts();
+    void chooseKeyLayout (int choice);
+    void followKeyLayout();
     bool enterReadingOrder (bool forwards);
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/ChordButton.h"
 #include "engine/Chords.h"
+#include "processor/Parameters.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -18,7 +20,7 @@ using Box = juce::Rectangle<int>;
 /** Lettering painted on the panel: its words and type, and where it stands. */
 struct Caption
 {
-    const char* text;
+    juce::String text;
     float size;
     bool bold;
     bool muted; // in the secondary text colour
@@ -31,7 +33,6 @@ struct Card
 {
     Box bounds;
     std::vector<Caption> captions;
-    std::vector<Box> widgets;
 };
 
 /** Where a caption naming a row of widgets stands: as wide as they span, gap pixels above them. */
@@ -66,6 +67,8 @@ inline const Box allOffButton { 1003, 82, 76, 22 };
 // Under the grille, in the middle of the header: the switch that turns the computer keyboard
 // into the chord buttons.
 inline const Box keyboardSwitch { 460, 80, 156, 24 };
+// Beside it while playing from the keyboard: the keyboard's layout.
+inline const Box keyLayoutMenu { 622, 80, 94, 24 };
 inline const std::vector<Caption> libraryCaptions {
     { "SOUND LIBRARY", 10.0f, true, true, { presetBox.getX(), presetBox.getY() - 21, 270, 17 } },
     { "CHORDS / STRINGS / RHYTHM", 8.5f, true, true, { presetBox.getX(), 84, 196, 17 } },
@@ -83,16 +86,14 @@ inline Card chordCardLayout()
 {
     Card card { chordCard,
                 { { "01  /  CHORDS", 10.0f, true, false, onCard (chordCard, 18, 15, 309, 20) },
-                  { "PICK A CHORD. LET IT RING.", 9.0f, true, true, onCard (chordCard, 534, 17, 186, 18) } },
-                {} };
-    // Each row's caption stands to the left of its first button.
-    const char* const rowNames[] { "MAJOR", "MINOR", "7TH" };
-    for (int type = 0; type < (int) std::size (rowNames); ++type)
+                  { "PICK A CHORD. LET IT RING.", 9.0f, true, true, onCard (chordCard, 534, 17, 186, 18) } } };
+    // Each row's caption stands to the left of its first button, in the words the host lists the
+    // chord types by.
+    for (int type = 0; type < chordButtonTypes; ++type)
     {
         const auto first = chordButton (type, 0);
-        card.captions.push_back ({ rowNames[type], 10.0f, true, false, { first.getX() - 74, first.getY() + 13, 68, 18 } });
-        for (int position = 0; position < chordColumns; ++position)
-            card.widgets.push_back (chordButton (type, position));
+        const auto caption = juce::String (parameters::chordTypeTexts[type].parameter).toUpperCase();
+        card.captions.push_back ({ caption, 10.0f, true, false, { first.getX() - 74, first.getY() + 13, 68, 18 } });
     }
     return card;
 }
@@ -118,13 +119,9 @@ inline int knobRowsDivider() { return (knob (0).getBottom() + knob (knobsPerRow)
 
 inline Card soundCardLayout()
 {
-    Card card { soundCard,
-                { { "02  /  SOUND", 10.0f, true, false, onCard (soundCard, 18, 16, 248, 19) },
-                  { "CONTROLS", 8.5f, true, true, onCard (soundCard, 362, 17, 74, 17) } },
-                {} };
-    for (int k = 0; k < knobCount; ++k)
-        card.widgets.push_back (knob (k));
-    return card;
+    return { soundCard,
+             { { "02  /  SOUND", 10.0f, true, false, onCard (soundCard, 18, 16, 248, 19) },
+               { "CONTROLS", 8.5f, true, true, onCard (soundCard, 362, 17, 74, 17) } } };
 }
 
 inline const Box strumPlate { 790, 128, 302, 542 };
@@ -145,8 +142,7 @@ inline Card rhythmCardLayout()
     return { rhythmCard,
              { { "03  /  RHYTHM", 10.0f, true, false, onCard (rhythmCard, 18, 16, 198, 19) },
                { "PATTERN", 10.0f, true, true, captionOver ({ rhythmMenu }) },
-               { "A little pulse under your fingertips.", 10.5f, false, true, onCard (rhythmCard, 18, 237, 234, 28), 2 } },
-             { rhythmSwitch, autoBassSwitch, rhythmMenu, tempoSlider, syncSwitch } };
+               { "A little pulse under your fingertips.", 10.5f, false, true, onCard (rhythmCard, 18, 237, 234, 28), 2 } } };
 }
 
 // The performance strip along the bottom.
@@ -166,10 +162,9 @@ inline Card performanceStripLayout()
                { "CHORD TYPE", 10.0f, true, true, captionOver ({ qualityMenu }) },
                { "HARP OCTAVE", 9.0f, true, true, captionOver ({ octaveMenu }) },
                { "PERFORMANCE", 10.0f, true, true, captionOver ({ holdSwitch, autoStrumSwitch }) },
-               { "STRUM", 10.0f, true, true, captionOver ({ strumUpButton, strumDownButton }) } },
-             { voiceMenu, qualityMenu, octaveMenu, holdSwitch, autoStrumSwitch, strumUpButton, strumDownButton } };
+               { "STRUM", 10.0f, true, true, captionOver ({ strumUpButton, strumDownButton }) } } };
 }
 
-/** The panel's cards in painting order, each with its captions and the widgets it frames. */
+/** The panel's cards in painting order, each with its captions. */
 inline std::array<Card, 4> cards() { return { chordCardLayout(), soundCardLayout(), rhythmCardLayout(), performanceStripLayout() }; }
 } // namespace starlyre::ui::layout

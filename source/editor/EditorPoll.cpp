@@ -29,6 +29,7 @@ void StarlyreEditor::Impl::update()
     pollRhythm();
     pollTempo();
     pollKeyboardMode();
+    followKeyLayout();
 
     // A preset changed by the host or a state restore shows up here without a second load.
     if (presetBox.getSelectedItemIndex() != processor.getCurrentProgram())

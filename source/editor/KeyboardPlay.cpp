@@ -1,47 +1,15 @@
-// The computer keyboard as a chord instrument: key rows to chord buttons, and held-key tracking.
+// The computer keyboard as a chord instrument: held-key tracking for chords, strums and presets.
 #include "editor/KeyboardPlay.h"
-
-#include "editor/EditorLayout.h"
 
 namespace starlyre::ui
 {
-namespace playKeys
-{
 namespace
 {
-juce::juce_wchar lowerCase (int keyCode) noexcept
-{
-    return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) keyCode);
-}
-
 bool hasShortcutModifier (const juce::ModifierKeys& modifiers) noexcept
 {
     return modifiers.isCommandDown() || modifiers.isCtrlDown() || modifiers.isAltDown();
 }
 } // namespace
-
-std::optional<ChordKey> chordFor (const juce::KeyPress& key) noexcept
-{
-    // Shift changes the character a key reports; with a modifier the key is the host's shortcut.
-    if (hasShortcutModifier (key.getModifiers()) || key.getModifiers().isShiftDown())
-        return std::nullopt;
-
-    const auto character = lowerCase (key.getKeyCode());
-    if (character == homeRowLastAlternative)
-        return ChordKey { chordButtonTypes - 1, layout::chordColumns - 1 };
-
-    for (int type = 0; type < chordButtonTypes; ++type)
-        for (int position = 0; position < layout::chordColumns; ++position)
-            if (character == (juce::juce_wchar) rows[(size_t) type][position])
-                return ChordKey { type, position };
-    return std::nullopt;
-}
-
-juce::String hintFor (ChordKey key)
-{
-    return juce::String::charToString ((juce::juce_wchar) rows[(size_t) key.type][key.position]).toUpperCase();
-}
-} // namespace playKeys
 
 KeyboardPlay::KeyboardPlay (PlayActions playActions) : actions (std::move (playActions)) {}
 
@@ -53,17 +21,22 @@ bool KeyboardPlay::keyPressed (const juce::KeyPress& key)
     if (! act (key, chord))
         return false;
 
+    hold (key.getKeyCode(), chord);
+    return true;
+}
+
+void KeyboardPlay::hold (int keyCode, std::optional<ChordKey> chord)
+{
     if (heldCount < maxHeldKeys)
-        held[(size_t) heldCount++] = { key.getKeyCode(), chord };
+        held[(size_t) heldCount++] = { keyCode, chord };
     else if (chord.has_value())
         actions.chord (*chord, false); // untracked, it could never be let go: play it as a click
-    return true;
 }
 
 bool KeyboardPlay::act (const juce::KeyPress& key, std::optional<ChordKey>& chord)
 {
     const auto modifiers = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::spaceKey && ! playKeys::hasShortcutModifier (modifiers))
+    if (key.getKeyCode() == juce::KeyPress::spaceKey && ! hasShortcutModifier (modifiers))
     {
         actions.sweep (modifiers.isShiftDown());
         return true;
@@ -76,7 +49,7 @@ bool KeyboardPlay::act (const juce::KeyPress& key, std::optional<ChordKey>& chor
         return true;
     }
 
-    chord = playKeys::chordFor (key);
+    chord = keyLayouts::chordFor (*layout, key);
     if (chord.has_value())
         actions.chord (*chord, true);
     return chord.has_value();
@@ -93,7 +66,32 @@ bool KeyboardPlay::keyStateChanged()
             released = true;
         }
     }
-    return released;
+    return pressDeadKeys() || released;
+}
+
+bool KeyboardPlay::pressDeadKeys()
+{
+    // A dead key arrives only as a key going down: it is played when it is found down here.
+    bool pressed = false;
+    for (const auto* dead = layout->deadKeys; *dead != 0; ++dead)
+    {
+        const auto keyCode = deadKeyCode ((int) *dead);
+        if (isHeld (keyCode) || ! keyIsDown (keyCode))
+            continue;
+        const auto chord = keyLayouts::chordFor (*layout, (juce::juce_wchar) *dead);
+        if (! chord.has_value())
+            continue;
+        actions.chord (*chord, true);
+        hold (keyCode, chord);
+        pressed = true;
+    }
+    return pressed;
+}
+
+void KeyboardPlay::setLayout (const keyLayouts::KeyLayout& newLayout)
+{
+    releaseAll();
+    layout = &newLayout;
 }
 
 void KeyboardPlay::releaseAll()

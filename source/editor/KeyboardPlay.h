@@ -1,6 +1,7 @@
 #pragma once
 
-#include "editor/ChordButton.h"
+#include "editor/KeyLayouts.h"
+#include "editor/PlayKeyState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,30 +11,6 @@
 
 namespace starlyre::ui
 {
-/** A chord button by its row (chord type) and column (position in fifths order). */
-struct ChordKey
-{
-    int type;
-    int position;
-};
-
-namespace playKeys
-{
-/** One row of keys per row of chord buttons, in the buttons' column order: the number row
-    plays the major row, the row below it the minor row and the home row the seventh row,
-    stacked as the buttons are on common (QWERTY) layouts. Keys are matched by the character
-    the framework reports for them, so other layouts play by the printed character. */
-inline constexpr std::array<const char*, chordButtonTypes> rows { "1234567890-=", "qwertyuiop[]", "asdfghjkl;'\\" };
-/** ISO keyboards have a key right of the apostrophe; on UK layouts it reports '#'. It plays
-    the home row's last chord as backslash does on ANSI keyboards. */
-constexpr juce::juce_wchar homeRowLastAlternative = '#';
-
-/** The chord button a key plays; nothing for any other key or with a shortcut modifier held. */
-std::optional<ChordKey> chordFor (const juce::KeyPress&) noexcept;
-/** The key shown on a chord button. */
-juce::String hintFor (ChordKey);
-} // namespace playKeys
-
 /** What the play keys ask of the window. */
 struct PlayActions
 {
@@ -44,7 +21,8 @@ struct PlayActions
 
 /** The computer keyboard as a chord instrument: chord keys press and release their buttons,
     Space sweeps down (with Shift up), Page Up/Down step the preset. A key counts once from its
-    press to its release, so key repeat never plays it again. */
+    press to its release, so key repeat never plays it again. Chord keys are found by where they
+    sit on the chosen layout. */
 class KeyboardPlay
 {
 public:
@@ -55,13 +33,17 @@ public:
 
     /** True when the key is a play key (now taken); every other key is left to the host. */
     bool keyPressed (const juce::KeyPress&);
-    /** Lets go of each held key that is no longer down; true when one was. */
+    /** Lets go of each held key that is no longer down, and plays a dead key that went down;
+        true when either happened. */
     bool keyStateChanged();
     /** Lets go of every key at once: focus moved, playing from the keyboard ended, window closing. */
     void releaseAll();
+    /** The keyboard layout the keys are found on; keys held on the old one are let go. */
+    void setLayout (const keyLayouts::KeyLayout&);
+    const keyLayouts::KeyLayout& keyLayout() const noexcept { return *layout; }
 
-    /** The keyboard's state; the framework's unless a test holds the keys. */
-    KeyIsDown keyIsDown = &juce::KeyPress::isKeyCurrentlyDown;
+    /** The keyboard's state; the platform's unless a test holds the keys. */
+    KeyIsDown keyIsDown = &isPlayKeyDown;
 
 private:
     struct HeldKey
@@ -73,9 +55,12 @@ private:
 
     bool isHeld (int keyCode) const noexcept;
     bool act (const juce::KeyPress&, std::optional<ChordKey>&);
+    void hold (int keyCode, std::optional<ChordKey>);
+    bool pressDeadKeys();
     void release (int index);
 
     PlayActions actions;
+    const keyLayouts::KeyLayout* layout = &keyLayouts::layouts[keyLayouts::usQwerty];
     std::array<HeldKey, maxHeldKeys> held {};
     int heldCount = 0;
 };

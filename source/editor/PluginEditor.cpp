@@ -39,14 +39,29 @@ void StarlyreEditor::resized()
     impl->canvas.setTopLeftPosition (0, 0);
 }
 
-void StarlyreEditor::timerCallback() { impl->update(); }
+void StarlyreEditor::timerCallback()
+{
+    if (impl != nullptr)
+        impl->update();
+}
 
 // Keys reach the window here after the focused widget has passed them on; what the window does
-// not take goes back to the host.
-bool StarlyreEditor::keyPressed (const juce::KeyPress& key) { return impl->keyPressed (key); }
-bool StarlyreEditor::keyStateChanged (bool) { return impl->keyStateChanged(); }
-void StarlyreEditor::focusLost (juce::Component::FocusChangeType) { impl->focusChanged(); }
-void StarlyreEditor::focusOfChildComponentChanged (juce::Component::FocusChangeType) { impl->focusChanged(); }
+// not take goes back to the host. The widgets are built before impl is set and go after it is
+// cleared, and a widget going can move the focus: every callback checks for them.
+bool StarlyreEditor::keyPressed (const juce::KeyPress& key) { return impl != nullptr && impl->keyPressed (key); }
+bool StarlyreEditor::keyStateChanged (bool) { return impl != nullptr && impl->keyStateChanged(); }
+
+void StarlyreEditor::focusLost (juce::Component::FocusChangeType)
+{
+    if (impl != nullptr)
+        impl->focusChanged();
+}
+
+void StarlyreEditor::focusOfChildComponentChanged (juce::Component::FocusChangeType)
+{
+    if (impl != nullptr)
+        impl->focusChanged();
+}
 
 // Defined beside the editor so that the processor never needs to know the window's classes.
 juce::AudioProcessorEditor* StarlyreProcessor::createEditor() { return new StarlyreEditor (*this); }

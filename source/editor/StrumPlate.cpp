@@ -1,5 +1,5 @@
 // The strum plate: brushing plucks strings; the display shows chord, level and the last string.
-#include "editor/StrumPlate.h"
+#include "editor/StrumPlateStrings.h"
 
 #include "editor/Palette.h"
 #include "processor/PluginProcessor.h"
@@ -56,10 +56,10 @@ void StrumPlate::pluck (int string, float velocity)
 void StrumPlate::highlight (int string)
 {
     // The glow leaves the string it was on.
-    if (highlightString >= 0 && highlightString != string && flash > visibleFlash)
-        repaintArea (geometry().column (highlightString));
-    highlightString = string;
-    flash = 1.0f;
+    if (shown.highlightString >= 0 && shown.highlightString != string && shown.flash > visibleFlash)
+        repaintArea (geometry().column (shown.highlightString));
+    shown.highlightString = string;
+    shown.flash = 1.0f;
     repaintArea (geometry().column (string));
 }
 
@@ -125,13 +125,13 @@ void StrumPlate::followLevel()
     const float peak = processor.outputPeak.load();
     const float db = 20.0f * std::log10 (juce::jmax (peak, 0.0001f));
     const float level = juce::jlimit (0.0f, 1.0f, (db - meterFloorDb) / -meterFloorDb);
-    float next = juce::jmax (level, meterLevel * meterFallPerTick);
+    float next = juce::jmax (level, shown.meterLevel * meterFallPerTick);
     if (next < meterRestLevel)
         next = 0.0f;
 
-    if (next != meterLevel)
+    if (next != shown.meterLevel)
     {
-        meterLevel = next;
+        shown.meterLevel = next;
         repaintArea (geometry().meter());
     }
 }
@@ -140,20 +140,20 @@ void StrumPlate::followStrings()
 {
     // Only a change of the reported string restarts the flash; mouse plucks restart it themselves.
     const int string = processor.activeString.load();
-    if (string != seenString)
+    if (string != shown.seenString)
     {
         if (string >= 0 && string < StringGeometry::stringCount)
             highlight (string);
-        seenString = string;
+        shown.seenString = string;
     }
 
-    if (flash <= 0.0f)
+    if (shown.flash <= 0.0f)
         return;
-    flash *= flashFadePerTick;
-    if (flash <= visibleFlash)
-        flash = 0.0f; // at rest: drawn one last time without its glow
-    if (highlightString >= 0)
-        repaintArea (geometry().column (highlightString));
+    shown.flash *= flashFadePerTick;
+    if (shown.flash <= visibleFlash)
+        shown.flash = 0.0f; // at rest: drawn one last time without its glow
+    if (shown.highlightString >= 0)
+        repaintArea (geometry().column (shown.highlightString));
 }
 
 void StrumPlate::followChord()
@@ -236,7 +236,7 @@ void StrumPlate::paint (juce::Graphics& g)
 
     const auto meter = strings.meter();
     g.setColour (palette::brass.withAlpha (0.85f));
-    g.fillRoundedRectangle (meter.withWidth (meterLevel * meter.getWidth()), 1.0f);
+    g.fillRoundedRectangle (meter.withWidth (shown.meterLevel * meter.getWidth()), 1.0f);
 
     // Only the strings a repaint reaches are drawn: the poll repaints one string at a time.
     for (int i = 0; i < StringGeometry::stringCount; ++i)
@@ -249,11 +249,11 @@ void StrumPlate::paintString (juce::Graphics& g, const StringGeometry& strings, 
     const float p = strings.pitch();
     const float bottom = strings.bottom();
     const float cx = strings.centre (i);
-    const bool glowing = i == highlightString && flash > visibleFlash;
+    const bool glowing = i == shown.highlightString && shown.flash > visibleFlash;
 
     if (glowing)
     {
-        g.setColour (palette::brass.withAlpha (flash * 0.2f));
+        g.setColour (palette::brass.withAlpha (shown.flash * 0.2f));
         g.fillRoundedRectangle (cx - 0.47f * p, StringGeometry::top, 0.94f * p, bottom - StringGeometry::top, 4.0f);
     }
 
@@ -263,9 +263,28 @@ void StrumPlate::paintString (juce::Graphics& g, const StringGeometry& strings, 
         g.setColour (wireShadow.withAlpha (0.9f));
         g.drawLine (cx + offset + 1.0f, StringGeometry::top + 2.0f, cx + offset + 1.0f, bottom, 1.5f);
 
-        g.setColour (glowing ? palette::brass.interpolatedWith (palette::cream, flash * 0.75f)
+        g.setColour (glowing ? palette::brass.interpolatedWith (palette::cream, shown.flash * 0.75f)
                              : palette::brass.withAlpha (middle ? 0.91f : 0.48f));
         g.drawLine (cx + offset, StringGeometry::top, cx + offset, bottom - 2.0f, middle ? 1.6f : 0.9f);
     }
+}
+StrumPlate::StrumPlate (StarlyreProcessor& p) : processor (p) { addStringTargets(); }
+
+StrumPlate::~StrumPlate() = default;
+
+void StrumPlate::addStringTargets()
+{
+    for (int i = 0; i < StringGeometry::stringCount; ++i)
+    {
+        stringTargets[(size_t) i] = std::make_unique<StringTarget> (*this, i);
+        addAndMakeVisible (*stringTargets[(size_t) i]);
+    }
+}
+
+void StrumPlate::resized()
+{
+    const auto g = geometry();
+    for (int i = 0; i < StringGeometry::stringCount; ++i)
+        stringTargets[(size_t) i]->setBounds (g.column (i).toNearestInt());
 }
 } // namespace starlyre::ui

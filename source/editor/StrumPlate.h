@@ -94,11 +94,15 @@ public:
     /** Milliseconds for brush speed; the framework's high-resolution counter unless a test sets it. */
     Clock clock = &juce::Time::getMillisecondCounterHiRes;
 
-    // Display state, written by the plate's own plucks and by the poll.
-    int seenString = -1;
-    int highlightString = -1;
-    float flash = 0.0f;
-    float meterLevel = 0.0f;
+    /** What the display and strings show, as the plate's own plucks and the poll leave it. */
+    struct Display
+    {
+        int seenString = -1;      // the last string the processor reported
+        int highlightString = -1; // the string glowing
+        float flash = 0.0f;       // its glow, fading each tick
+        float meterLevel = 0.0f;  // the level meter's bar, 0 to 1
+    };
+    const Display& display() const noexcept { return shown; }
 
 private:
     class StringTarget;
@@ -122,6 +126,7 @@ private:
     int shownRoot = -1;    // the chord the display shows, as last polled
     int shownQuality = 0;
     int keyString = 0;
+    Display shown;
     std::array<std::unique_ptr<StringTarget>, StringGeometry::stringCount> stringTargets;
 };
 } // namespace starlyre::ui

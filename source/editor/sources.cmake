@@ -4,11 +4,16 @@ set(STARLYRE_EDITOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/editor/CachedLayer.cpp
     ${STARLYRE_SOURCE_DIR}/editor/MacroKnob.cpp
     ${STARLYRE_SOURCE_DIR}/editor/ChordButton.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/KeyLayouts.cpp
     ${STARLYRE_SOURCE_DIR}/editor/KeyboardPlay.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/PlayKeyState.cpp
     ${STARLYRE_SOURCE_DIR}/editor/StrumPlate.cpp
     ${STARLYRE_SOURCE_DIR}/editor/StrumPlateAccess.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/StrumPlateKeys.cpp
     ${STARLYRE_SOURCE_DIR}/editor/EditorImpl.cpp
-    ${STARLYRE_SOURCE_DIR}/editor/EditorKeys.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/KeyboardMode.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/KeyboardFocus.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/ScreenReaderTitles.cpp
     ${STARLYRE_SOURCE_DIR}/editor/EditorPoll.cpp
     ${STARLYRE_SOURCE_DIR}/editor/PanelPainting.cpp
     ${STARLYRE_SOURCE_DIR}/editor/PluginEditor.cpp)

@@ -98,6 +98,10 @@ public:
     /** Whether the window plays chords from the computer keyboard; saved with the session. */
     bool playsFromKeyboard() const noexcept { return keyboardPlay.load(); }
     void setPlayFromKeyboard (bool on) noexcept { keyboardPlay.store (on); }
+    /** The computer keyboard layout the window plays by, as the window numbers its choices;
+        0 when none was chosen (the window then picks one). Saved with the session. */
+    int keyLayoutChoice() const noexcept { return keyLayout.load(); }
+    void setKeyLayoutChoice (int choice) noexcept { keyLayout.store (choice); }
 
 private:
     // Audio-thread performance actions.
@@ -154,6 +158,7 @@ private:
 
     std::atomic<std::int32_t> legacyApplied { 0 };
     std::atomic<bool> keyboardPlay { false };
+    std::atomic<std::int32_t> keyLayout { 0 };
     std::int32_t strumControlSource = -1;
     std::array<std::atomic<float>*, starlyre::parameters::count> rawValues {};
     std::array<juce::RangedAudioParameter*, starlyre::parameters::count> parameterPointers {};

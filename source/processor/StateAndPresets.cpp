@@ -28,6 +28,8 @@ const std::array<Preset, StarlyreProcessor::presetCount> presets { {
 const juce::Identifier controllerMapTag { "ControllerMap" };
 // Written only while on, so a session that never used it saves exactly as before.
 const juce::Identifier keyboardPlayTag { "playFromKeyboard" };
+const juce::Identifier keyLayoutTag { "keyLayout" };
+constexpr double mostKeyLayoutChoices = 255.0; // far beyond the window's; a damaged value stays small
 
 void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
 {
@@ -141,6 +143,9 @@ void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
     state.removeProperty (keyboardPlayTag, nullptr);
     if (playsFromKeyboard())
         state.setProperty (keyboardPlayTag, true, nullptr);
+    state.removeProperty (keyLayoutTag, nullptr);
+    if (keyLayoutChoice() != 0)
+        state.setProperty (keyLayoutTag, keyLayoutChoice(), nullptr);
     state.appendChild (controllerMap.state(), nullptr);
 
     if (const auto xml = state.createXml())
@@ -171,6 +176,8 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
     uiGeneration.fetch_add (1);
     currentProgram.store (clampProgram (programProperty (tree)));
     setPlayFromKeyboard (starlyre::parameters::finiteNumber (tree.getProperty (keyboardPlayTag)).value_or (0.0) > 0.5);
+    setKeyLayoutChoice ((int) juce::jlimit (0.0, mostKeyLayoutChoices,
+                                            starlyre::parameters::finiteNumber (tree.getProperty (keyLayoutTag)).value_or (0.0)));
     parameters.replaceState (tree);
 
     if (mapRecord.isValid())

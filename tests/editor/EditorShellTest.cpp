@@ -88,7 +88,7 @@ TEST_F (EditorShell, MeterJumpsUpAndFallsBackPerTick)
     {
         processor().outputPeak.store (c.peak);
         tick();
-        EXPECT_NEAR (ui().strumPlate.meterLevel, c.expected, 1e-5f) << "peak " << c.peak;
+        EXPECT_NEAR (ui().strumPlate.display().meterLevel, c.expected, 1e-5f) << "peak " << c.peak;
     }
 }
 
@@ -97,22 +97,22 @@ TEST_F (EditorShell, AReportedStringFlashesOnlyWhenTheReportChanges)
     auto& plate = ui().strumPlate;
     processor().activeString.store (7);
     tick();
-    EXPECT_EQ (plate.highlightString, 7);
-    EXPECT_FLOAT_EQ (plate.flash, 0.86f);
+    EXPECT_EQ (plate.display().highlightString, 7);
+    EXPECT_FLOAT_EQ (plate.display().flash, 0.86f);
 
     tick(); // the same report again: the flash keeps fading
-    EXPECT_FLOAT_EQ (plate.flash, 0.86f * 0.86f);
+    EXPECT_FLOAT_EQ (plate.display().flash, 0.86f * 0.86f);
 
     processor().activeString.store (-1);
     tick();
-    EXPECT_EQ (plate.highlightString, 7) << "the end of a highlight does not move it";
+    EXPECT_EQ (plate.display().highlightString, 7) << "the end of a highlight does not move it";
 
     processor().activeString.store (7);
     tick();
-    EXPECT_FLOAT_EQ (plate.flash, 0.86f);
+    EXPECT_FLOAT_EQ (plate.display().flash, 0.86f);
 
     int visibleTicks = 0;
-    for (; plate.flash > 0.02f; ++visibleTicks)
+    for (; plate.display().flash > 0.02f; ++visibleTicks)
         tick();
     EXPECT_EQ (visibleTicks, 25) << "a little over a second at 24 Hz, counting the tick that lit it";
 }
@@ -213,7 +213,8 @@ TEST_F (EditorShell, EveryWidgetSitsInsideTheCanvasWithoutOverlappingAnother)
         for (int j = i + 1; j < widgets.size(); ++j)
             EXPECT_FALSE (a.intersects (widgets[j]->getBounds())) << widgets[i]->getName() << " / " << widgets[j]->getName();
     }
-    EXPECT_EQ (widgets.size(), 19 + 36 + 8); // the play-from-keyboard switch is the nineteenth
+    // The play-from-keyboard switch and its layout menu are the nineteenth and twentieth.
+    EXPECT_EQ (widgets.size(), 20 + 36 + 8);
 }
 
 TEST_F (EditorShell, EveryCardFramesItsWidgetsAndCaptionsAndEveryPlacedWidgetIsOnOne)
@@ -223,8 +224,6 @@ TEST_F (EditorShell, EveryCardFramesItsWidgetsAndCaptionsAndEveryPlacedWidgetIsO
     {
         const auto& card = cards[i];
         SCOPED_TRACE (card.captions.front().text);
-        for (const auto& widget : card.widgets)
-            EXPECT_TRUE (card.bounds.contains (widget)) << widget.toString();
         for (const auto& caption : card.captions)
             EXPECT_TRUE (card.bounds.contains (caption.box)) << caption.text;
         for (size_t j = i + 1; j < cards.size(); ++j)
@@ -232,17 +231,17 @@ TEST_F (EditorShell, EveryCardFramesItsWidgetsAndCaptionsAndEveryPlacedWidgetIsO
     }
     EXPECT_TRUE (layout::rhythmCard.contains (layout::tempoCaption));
 
-    // The widgets the window places on the cards are the ones the cards list.
+    // A widget the window places on a card lies wholly inside it, never across its edge.
     int framed = 0;
     for (auto* widget : ui().canvas.getChildren())
     {
-        const auto onCards = std::count_if (cards.begin(), cards.end(), [&] (const layout::Card& card)
-                                            { return std::find (card.widgets.begin(), card.widgets.end(), widget->getBounds())
-                                                     != card.widgets.end(); });
-        const bool insideACard = std::any_of (cards.begin(), cards.end(), [&] (const layout::Card& card)
-                                              { return card.bounds.intersects (widget->getBounds()); });
-        EXPECT_EQ (onCards, insideACard ? 1 : 0) << widget->getName();
-        framed += (int) onCards;
+        for (const auto& card : cards)
+        {
+            if (! card.bounds.intersects (widget->getBounds()))
+                continue;
+            EXPECT_TRUE (card.bounds.contains (widget->getBounds())) << widget->getName();
+            ++framed;
+        }
     }
     EXPECT_EQ (framed, 36 + 8 + 5 + 7) << "chord buttons, knobs, the rhythm card's five and the strip's seven";
 }

@@ -44,6 +44,13 @@ protected:
         editor->keyStateChanged (false);
     }
 
+    /** A layout chosen from the window's menu, as a person does. */
+    void chooseLayout (int choice)
+    {
+        ui().keyLayoutMenu.setSelectedItemIndex (1 + choice, juce::sendNotificationSync);
+        ASSERT_EQ (processor().keyLayoutChoice(), 1 + choice);
+    }
+
     std::vector<std::tuple<int, int, int>> events() const
     {
         std::vector<std::tuple<int, int, int>> result;
@@ -58,34 +65,126 @@ Press chordPress (int root, int type) { return { Event::ChordPress, root, type }
 Press chordRelease (int root, int type) { return { Event::ChordRelease, root, type }; }
 
 // Roots as the chord vocabulary numbers them (C = 0).
-constexpr int Db = 1, G = 7, Gb = 6;
+constexpr int C = 0, Db = 1, E = 4, G = 7, Gb = 6, Ab = 8, B = 11;
 constexpr int major = 0, minor = 1, seventh = 2;
 } // namespace
 
-TEST_F (KeyboardPlayTest, EachPlayKeyPressesAndReleasesItsChordButton)
+TEST_F (KeyboardPlayTest, EachPlayKeyPressesAndReleasesItsChordButtonOnEveryLayout)
 {
+    using namespace starlyre::ui::keyLayouts;
     struct Case
     {
+        Choice layout;
         juce::juce_wchar key;
-        int root, type;
+        std::optional<std::pair<int, int>> chord; // root, type; nothing for a key that plays none
+        bool dead = false;                        // a dead key: only its going down is reported
     };
-    // Each row's first and last key, a key in the middle, and the spellings a layout may report.
+    // Each row's ends and middle, shifted and capitalised spellings, and the keys the layouts
+    // move: AZERTY's A and Q, QWERTZ's Z and Y, the keys that print accents.
     const Case cases[] {
-        { '1', Db, major },   { '7', G, major },    { '=', Gb, major },    { 'q', Db, minor },
-        { 'Q', Db, minor },   { 'u', G, minor },    { ']', Gb, minor },    { 'a', Db, seventh },
-        { 'j', G, seventh },  { '\\', Gb, seventh }, { '#', Gb, seventh },
+        { usQwerty, '1', { { Db, major } } },         { usQwerty, '=', { { Gb, major } } },
+        { usQwerty, '+', { { Gb, major } } },         { usQwerty, '@', { { Ab, major } } },
+        { usQwerty, 'q', { { Db, minor } } },         { usQwerty, 'Q', { { Db, minor } } },
+        { usQwerty, '}', { { Gb, minor } } },         { usQwerty, 'j', { { G, seventh } } },
+        { usQwerty, '\\', { { Gb, seventh } } },      { usQwerty, 'z', std::nullopt },
+        { ukQwerty, '#', { { Gb, seventh } } },       { ukQwerty, '~', { { Gb, seventh } } },
+        { ukQwerty, '"', { { Ab, major } } },         { ukQwerty, '@', { { B, seventh } } },
+        { germanQwertz, 'z', { { C, minor } } },      { germanQwertz, 'y', std::nullopt },
+        { germanQwertz, 0xfc, { { B, minor } } },     { germanQwertz, 0xdc, { { B, minor } } },
+        { germanQwertz, '+', { { Gb, minor } } },     { germanQwertz, 0xdf, { { B, major } } },
+        { germanQwertz, 0xf6, { { E, seventh } } },   { germanQwertz, 0xe4, { { B, seventh } } },
+        { germanQwertz, '#', { { Gb, seventh } } },   { germanQwertz, 0xb4, { { Gb, major } }, true },
+        { frenchAzerty, '&', { { Db, major } } },     { frenchAzerty, '1', { { Db, major } } },
+        { frenchAzerty, 0xe9, { { Ab, major } } },    { frenchAzerty, '=', { { Gb, major } } },
+        { frenchAzerty, 'a', { { Db, minor } } },     { frenchAzerty, 'z', { { Ab, minor } } },
+        { frenchAzerty, '$', { { Gb, minor } } },     { frenchAzerty, 'q', { { Db, seventh } } },
+        { frenchAzerty, 'm', { { E, seventh } } },    { frenchAzerty, 0xf9, { { B, seventh } } },
+        { frenchAzerty, '*', { { Gb, seventh } } },   { frenchAzerty, '^', { { B, minor } }, true },
+        { frenchAzerty, 'w', std::nullopt },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String::charToString (c.key).toStdString());
-        EXPECT_TRUE (press (character (c.key)));
-        EXPECT_EQ (events(), std::vector<Press> { chordPress (c.root, c.type) });
+        SCOPED_TRACE (juce::String (layouts[(size_t) c.layout].name) + " " + juce::String::charToString (c.key));
+        chooseLayout (c.layout);
+        const auto shift = juce::CharacterFunctions::isUpperCase (c.key) ? juce::ModifierKeys::shiftModifier : 0;
+        if (c.dead)
+        {
+            keysDown.insert (starlyre::ui::deadKeyCode ((int) c.key));
+            EXPECT_TRUE (editor->keyStateChanged (true));
+        }
+        else
+        {
+            EXPECT_EQ (press (character (c.key, shift)), c.chord.has_value());
+        }
+        if (! c.chord.has_value())
+        {
+            EXPECT_TRUE (events().empty());
+            release (character (c.key));
+            continue;
+        }
+        EXPECT_EQ (events(), std::vector<Press> { chordPress (c.chord->first, c.chord->second) });
         harness.block (16);
 
-        release (character (c.key));
-        EXPECT_EQ (events(), std::vector<Press> { chordRelease (c.root, c.type) });
+        if (c.dead)
+        {
+            keysDown.erase (starlyre::ui::deadKeyCode ((int) c.key));
+            editor->keyStateChanged (false);
+        }
+        else
+        {
+            release (character (c.key));
+        }
+        EXPECT_EQ (events(), std::vector<Press> { chordRelease (c.chord->first, c.chord->second) });
         harness.block (16);
     }
+}
+
+TEST_F (KeyboardPlayTest, EachLayoutNamesEveryKeyOnceSoEveryChordHasOneKey)
+{
+    using namespace starlyre::ui;
+    for (const auto& layout : keyLayouts::layouts)
+    {
+        SCOPED_TRACE (layout.name);
+        std::set<std::pair<int, int>> reached;
+        for (int type = 0; type < chordButtonTypes; ++type)
+        {
+            for (const auto* row : { layout.plain[(size_t) type], layout.shifted[(size_t) type] })
+            {
+                ASSERT_EQ (std::char_traits<char32_t>::length (row), (size_t) layout::chordColumns) << type;
+                for (int position = 0; position < layout::chordColumns; ++position)
+                {
+                    const auto chord = keyLayouts::chordFor (layout, (juce::juce_wchar) row[position]);
+                    ASSERT_TRUE (chord.has_value());
+                    EXPECT_EQ (std::pair (chord->type, chord->position), std::pair (type, position))
+                        << juce::String::charToString ((juce::juce_wchar) row[position]);
+                    reached.insert ({ chord->type, chord->position });
+                }
+            }
+        }
+        EXPECT_EQ (reached.size(), (size_t) (chordButtonTypes * layout::chordColumns));
+    }
+}
+
+TEST_F (KeyboardPlayTest, AChosenLayoutIsSavedWithTheSession)
+{
+    using namespace starlyre::ui::keyLayouts;
+    juce::MemoryBlock automatic;
+    processor().getStateInformation (automatic);
+    EXPECT_FALSE (automatic.toString().contains ("keyLayout")) << "a session that chose none saves as before";
+
+    chooseLayout (frenchAzerty);
+    juce::MemoryBlock french;
+    processor().getStateInformation (french);
+    EXPECT_NE (french, automatic);
+
+    processor().setStateInformation (automatic.getData(), (int) automatic.getSize());
+    tick();
+    EXPECT_EQ (ui().keyLayoutMenu.getSelectedItemIndex(), 0);
+    processor().setStateInformation (french.getData(), (int) french.getSize());
+    tick();
+    EXPECT_EQ (ui().keyLayoutMenu.getSelectedItemIndex(), 1 + frenchAzerty);
+    EXPECT_TRUE (press (character ('q')));
+    EXPECT_EQ (events(), std::vector<Press> { chordPress (Db, seventh) });
 }
 
 TEST_F (KeyboardPlayTest, SpaceStrumsAndPageKeysStepThePreset)
@@ -126,7 +225,6 @@ TEST_F (KeyboardPlayTest, OtherKeysAndShortcutsGoToTheHost)
         character ('7', juce::ModifierKeys::ctrlModifier),
         character ('q', juce::ModifierKeys::commandModifier),
         character ('a', juce::ModifierKeys::altModifier),
-        character ('Q', juce::ModifierKeys::shiftModifier),
         juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier, ' '),
         juce::KeyPress (juce::KeyPress::pageUpKey, juce::ModifierKeys::shiftModifier, 0),
         juce::KeyPress (juce::KeyPress::F1Key),

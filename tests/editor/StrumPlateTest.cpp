@@ -123,6 +123,6 @@ TEST_F (StrumPlateGestures, PlucksEveryCrossedStringInOrderWithOneVelocityPerEve
 TEST_F (StrumPlateGestures, APluckHighlightsItsString)
 {
     play ({ { Step::down, x (2), middleY, 0 }, { Step::drag, x (6), middleY, 50 } });
-    EXPECT_EQ (plate.highlightString, 6);
-    EXPECT_EQ (plate.flash, 1.0f);
+    EXPECT_EQ (plate.display().highlightString, 6);
+    EXPECT_EQ (plate.display().flash, 1.0f);
 }

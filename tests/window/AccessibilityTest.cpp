@@ -2,6 +2,7 @@
 // value and actions doing what the mouse does, and the focus travelling in reading order.
 #include "ShownEditor.h"
 
+#include "editor/Palette.h"
 #include "engine/Chords.h"
 
 #include <set>
@@ -37,6 +38,16 @@ juce::AccessibilityHandler& handlerOf (juce::Component& c)
     auto* handler = c.getAccessibilityHandler();
     EXPECT_NE (handler, nullptr) << c.getName();
     return *handler;
+}
+
+/** Whether a chord button is painted lit: the top of its face takes the accent colour, where an
+    unlit face is cream. */
+bool paintedLit (juce::Component& button)
+{
+    const auto picture = button.createComponentSnapshot (button.getLocalBounds());
+    const auto face = picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() / 5);
+    const auto accent = starlyre::ui::palette::accent;
+    return std::abs (face.getGreen() - accent.getGreen()) < 40 && std::abs (face.getBlue() - accent.getBlue()) < 40;
 }
 
 int pitchClassOf (const juce::String& noteName)
@@ -76,12 +87,12 @@ TEST_F (Accessibility, EveryControlIsNamedAndHasItsRole)
         { u.chordButtons[(size_t) layout::chordColumnOf (7)].get(), Role::toggleButton, "G major" },
         { u.chordButtons[(size_t) (2 * layout::chordColumns)].get(), Role::toggleButton, "Db seventh" },
         { &u.keyboardSwitch, Role::toggleButton, "Play from keyboard" },
-        { &u.holdSwitch, Role::toggleButton, "Hold" },
+        { &u.holdSwitch, Role::toggleButton, "Chord hold" }, // as the host names its parameter
         { &u.previousButton, Role::button, "Previous preset" },
         { &u.presetBox, Role::comboBox, "Starlyre preset" },
         { &u.qualityMenu, Role::comboBox, "Chord type" },
         { &sliderOf (*u.knobs[0]), Role::slider, "Tone" },
-        { &u.tempoSlider, Role::slider, "Internal rhythm tempo" },
+        { &u.tempoSlider, Role::slider, "Internal tempo" },
         { &u.strumPlate, Role::group, "Strum plate" },
     };
     for (const auto& e : expected)
@@ -100,24 +111,44 @@ TEST_F (Accessibility, EveryControlIsNamedAndHasItsRole)
     EXPECT_FALSE (handlerOf (u.holdSwitch).getCurrentState().isChecked() == (processor().value ("hold") < 0.5f));
 }
 
-TEST_F (Accessibility, AChordButtonSaysWhetherItsChordSoundsAndItsActionsPlayIt)
+TEST_F (Accessibility, AChordButtonsToggleHoldsItsChordAndSaysWhatItShows)
 {
-    processor().set ("hold", 0.0f, false); // a released chord then stops
+    processor().set ("hold", 0.0f, false); // a chord let go then stops
+    auto& u = ui();
+    const auto major = [&u] (int root) -> starlyre::ui::ChordButton& { return *u.chordButtons[(size_t) layout::chordColumnOf (root)]; };
+    EXPECT_TRUE (handlerOf (major (7)).getCurrentState().isCheckable());
+
+    // Each toggle holds its chord as a held key would and lets go of the one held before; every
+    // button says checked exactly when it is painted lit.
+    constexpr int G = 7, C = 0;
+    for (const int root : { G, C, G })
+    {
+        SCOPED_TRACE (starlyre::rootNames[root]);
+        ASSERT_TRUE (handlerOf (major (root)).getActions().invoke (Action::toggle));
+        harness.block (16);
+        EXPECT_TRUE (ProcessorProbe::chordSounding (processor()));
+        EXPECT_EQ (processor().activeRoot.load(), root);
+        for (auto& button : u.chordButtons)
+        {
+            const bool checked = handlerOf (*button).getCurrentState().isChecked();
+            EXPECT_EQ (checked, paintedLit (*button)) << button->getName();
+            EXPECT_EQ (checked, button.get() == &major (root)) << button->getName();
+        }
+    }
+
+    // Toggled again the chord is let go; it stays the chosen chord, lit and checked alike.
+    ASSERT_TRUE (handlerOf (major (G)).getActions().invoke (Action::toggle));
+    harness.block (16);
+    EXPECT_FALSE (ProcessorProbe::chordSounding (processor()));
+    EXPECT_TRUE (handlerOf (major (G)).getCurrentState().isChecked());
+    EXPECT_TRUE (paintedLit (major (G)));
+}
+
+TEST_F (Accessibility, AChordButtonsPressClicksIt)
+{
     auto& g = *ui().chordButtons[(size_t) layout::chordColumnOf (7)];
     auto& handler = handlerOf (g);
-    EXPECT_TRUE (handler.getCurrentState().isCheckable());
-    EXPECT_FALSE (handler.getCurrentState().isChecked());
-
-    // Toggle holds it down as a held key would, toggle again lets it go.
     harness.block (16);
-    ASSERT_TRUE (handler.getActions().invoke (Action::toggle));
-    harness.block (16);
-    EXPECT_TRUE (handler.getCurrentState().isChecked());
-    EXPECT_TRUE (handlerOf (*ui().chordButtons[(size_t) layout::chordColumnOf (2)]).getCurrentState().isChecked() == false);
-    ASSERT_TRUE (handler.getActions().invoke (Action::toggle));
-    harness.block (16);
-    EXPECT_FALSE (handler.getCurrentState().isChecked());
-
     // Press clicks it, as Enter and Space do: a press, then its release.
     ASSERT_TRUE (handler.getActions().invoke (Action::press));
     pumpMessages();
@@ -170,6 +201,7 @@ TEST_F (Accessibility, TheStrumPlateIsThirteenStringsNamedByTheirNotes)
 
 TEST_F (Accessibility, TheKeyboardFocusTravelsInReadingOrder)
 {
+    ui().setPlayingFromKeyboard (true); // every control shows, the keyboard layout menu too
     const auto order = ui().readingOrder();
     // Reading order against the layout: the header, the chords row by row and left to right,
     // the sound card, the rhythm card, the strum plate, then the bottom bar.

@@ -6,6 +6,7 @@
 
 using namespace window_test;
 using editor_test::Event;
+using gui_test::pumpMessages;
 namespace layout = starlyre::ui::layout;
 
 namespace
@@ -36,6 +37,7 @@ juce::Component* ringBeside (juce::Component& widget)
 
 TEST_F (Focus, TabTravelsTheWindowInReadingOrder)
 {
+    ui().setPlayingFromKeyboard (true); // every control shows, the keyboard layout menu too
     tick(); // the manual tempo is disabled while the host's tempo is followed
     std::vector<juce::Component*> expected;
     for (auto* c : ui().readingOrder())
@@ -113,4 +115,91 @@ TEST_F (Focus, TheFocusRingAndTheKeyHintsShowInTheWindow)
     auto& d = *ui().chordButtons[(size_t) layout::chordColumnOf (2)];
     EXPECT_EQ (focusedWidget (ui()), &d);
     EXPECT_TRUE (waitFor ([&] { return ringBeside (d) != nullptr && ringBeside (g) == nullptr; }));
+}
+
+TEST_F (Focus, OnlyAPersonsOwnActionTakesTheFocusAndTheSwitchIsSaved)
+{
+    // Host-side: the host's own window has the keys, and it hears about the project's changes.
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            stateChanges += details.nonParameterStateChanged ? 1 : 0;
+        }
+        int stateChanges = 0;
+    } host;
+    processor().addListener (&host);
+    juce::Component hostWindow;
+    hostWindow.setWantsKeyboardFocus (true);
+    hostWindow.setBounds (0, 0, 100, 100);
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+    ASSERT_TRUE (focus (hostWindow));
+
+    // Host undo or preset browsing restores a session that plays from the keyboard.
+    juce::MemoryBlock playing;
+    ui().setPlayingFromKeyboard (true);
+    processor().getStateInformation (playing);
+    ui().setPlayingFromKeyboard (false);
+    processor().setStateInformation (playing.getData(), (int) playing.getSize());
+    tick();
+    waitFor ([] { return false; }, 100);
+    EXPECT_TRUE (ui().keyboardSwitch.getToggleState());
+    EXPECT_TRUE (hostWindow.hasKeyboardFocus (false));
+    EXPECT_FALSE (editor->hasKeyboardFocus (true));
+    EXPECT_EQ (host.stateChanges, 0);
+
+    // A person switching it, off and on again: the window takes the keys, the host saves it.
+    ui().keyboardSwitch.triggerClick();
+    pumpMessages();
+    EXPECT_FALSE (processor().playsFromKeyboard());
+    ui().keyboardSwitch.triggerClick();
+    EXPECT_TRUE (waitFor ([this] { return editor->hasKeyboardFocus (true); }));
+    EXPECT_TRUE (processor().playsFromKeyboard());
+    EXPECT_EQ (host.stateChanges, 2);
+    processor().removeListener (&host);
+}
+
+TEST_F (Focus, SpaceActivatesAFocusedControlAndStrumsFromTheWindow)
+{
+    ui().setPlayingFromKeyboard (true);
+    harness.block (16);
+    const juce::KeyPress space { juce::KeyPress::spaceKey };
+
+    const bool hold = processor().value ("hold") > 0.5f;
+    ASSERT_TRUE (focus (ui().holdSwitch));
+    EXPECT_TRUE (type (space));
+    EXPECT_TRUE (waitFor ([&] { return (processor().value ("hold") > 0.5f) != hold; }));
+    EXPECT_TRUE (queued().empty()) << "a strum went out instead";
+
+    // Shift+Space strums up wherever the focus is; Escape gives the keys back to the window,
+    // where Space strums down.
+    EXPECT_TRUE (type (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
+    editor->getPeer()->handleKeyUpOrDown (false); // and let go
+    EXPECT_TRUE (type (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+    EXPECT_TRUE (type (space));
+    const auto events = queued();
+    ASSERT_EQ (events.size(), 2u);
+    EXPECT_EQ (events[0].type, Event::Sweep);
+    EXPECT_EQ (events[0].first, 1);
+    EXPECT_EQ (events[1].type, Event::Sweep);
+    EXPECT_EQ (events[1].first, 0);
+    EXPECT_NE (processor().value ("hold") > 0.5f, hold);
+}
+
+TEST_F (Focus, ClosingTheWindowWhileAValueIsTypedIn)
+{
+    // The value box's text editor gives the focus away as it goes, while the window is closing.
+    juce::Label* box = nullptr;
+    for (auto* child : editor_test::sliderOf (*ui().knobs[0]).getChildren())
+        if (box == nullptr)
+            box = dynamic_cast<juce::Label*> (child);
+    ASSERT_NE (box, nullptr);
+    box->showEditor();
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+    ASSERT_TRUE (focus (*box->getCurrentTextEditor()));
+    editor.reset();
+    pumpMessages();
 }
