@@ -65,7 +65,7 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
     chordReleaseMul = dsp::decayMultiplier (fs, 0.2);
     glideCoef = dsp::smoothingCoefficient (fs, 0.006);
     brightnessMul = dsp::decayMultiplier (fs, 0.12);
-    bassDecayMul = dsp::decayMultiplier (fs, 0.75);
+    bassDecayMul = dsp::decayMultiplier (fs, bassDecaySeconds);
     shortReleaseMul = dsp::decayMultiplier (fs, 0.055);
     harpReleaseMul = dsp::decayMultiplier (fs, 0.12);
     declickMul = dsp::plainMultiplier (fs, 0.002);

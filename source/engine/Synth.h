@@ -26,6 +26,8 @@ public:
     static constexpr int harpVoiceCount = kernels::StringBank::capacity; // a lane for every harp voice
     /** How long a hard stop takes to fade the sound out: short enough to feel instant, long enough not to click. */
     static constexpr double stopFadeSeconds = 0.005;
+    /** How long a bass note takes to decay by 60 dB. */
+    static constexpr double bassDecaySeconds = 0.75;
 
     Synth() = default;
 
