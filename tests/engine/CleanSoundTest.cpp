@@ -115,7 +115,7 @@ TEST (CleanSound, StoppingEverythingFadesWithoutAClick)
                 const double before = analysis::energyAbove (*channel, stop - windowLength, windowLength, 18000.0, sampleRate);
                 EXPECT_LE (analysis::energyAbove (*channel, stop, windowLength, 18000.0, sampleRate), std::max (pluckHigh, before))
                     << "above 18 kHz around the stop, against a pluck's attack and the sound before it";
-                const double ownStep = analysis::largestStep (*channel, stop - (size_t) (0.05 * sampleRate), stop);
+                const double ownStep = analysis::largestStep (*channel, stop - (size_t) (analysis::ownStepSeconds * sampleRate), stop);
                 EXPECT_LE (analysis::largestStep (*channel, stop, faded), ownStep) << "a step larger than the sound's own";
                 EXPECT_TRUE (std::all_of (channel->begin() + (std::ptrdiff_t) faded, channel->end(), [] (float x) { return x == 0.0f; }))
                     << "silent once the fade is over";

@@ -13,6 +13,10 @@ namespace starlyre::analysis
 {
 constexpr double pi = 3.14159265358979323846;
 
+/** How far back from an event a sound's own largest step is looked for: long enough for the beating of its
+    detuned parts to bring that step round, short enough to stay within one sound. */
+constexpr double ownStepSeconds = 0.4;
+
 inline double decibels (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-30)); }
 
 /** In-place radix-2 FFT; the size must be a power of two. */

@@ -15,6 +15,7 @@
 
 namespace hosting_test
 {
+constexpr double ownStepSeconds = 0.4; // how far back the sound's own largest step is looked for
 struct BypassBlock
 {
     std::vector<float> left;                         // the block's first output channel
@@ -45,7 +46,7 @@ inline void checkBypass (const BypassRunner& run, double sampleRate, int blockSi
     }
     ASSERT_FALSE (open.empty()) << "the chord's notes should be on before the bypass";
     double ownStep = 0.0;
-    for (size_t i = before.size() - (size_t) (0.05 * sampleRate); i < before.size(); ++i)
+    for (size_t i = before.size() - (size_t) (ownStepSeconds * sampleRate); i < before.size(); ++i)
         ownStep = std::max (ownStep, (double) std::abs (before[i] - before[i - 1]));
 
     const auto first = run (true, 67);

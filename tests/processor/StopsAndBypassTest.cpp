@@ -63,6 +63,9 @@ TEST (StopsAndBypass, EveryStopFadesTheSoundOutWithoutAClick)
         SCOPED_TRACE (event.name);
         Harness h (rate, blockSize);
         h.playHead.playing = true;
+        // The pad alone, whose own steps are small, with the ambience ringing with it.
+        for (const char* id : { "harpLevel", "autoStrum", "drumLevel", "bassLevel" })
+            h.setParameter (id, 0.0f);
         h.setParameter ("space", 0.6f);
         h.note (1, 60, 0.8f);
 
@@ -85,7 +88,7 @@ TEST (StopsAndBypass, EveryStopFadesTheSoundOutWithoutAClick)
             keep();
         }
 
-        const double ownStep = analysis::largestStep (left, stopBlock - (size_t) (0.05 * rate), stopBlock);
+        const double ownStep = analysis::largestStep (left, stopBlock - (size_t) (analysis::ownStepSeconds * rate), stopBlock);
         ASSERT_GT (ownStep, 0.0) << "the chord should sound before the stop";
         EXPECT_LE (analysis::largestStep (left, stopBlock - 1, left.size()), ownStep) << "a step larger than the sound's own";
         const auto silentFrom = stopBlock + blockSize + (size_t) (starlyre::Synth::stopFadeSeconds * rate);
