@@ -104,6 +104,55 @@ inline float softClip (float o) noexcept
     return o < 0.0f ? -bent : bent;
 }
 
+/** Largest bias the master clip's centring may add: the DC a clip of music can leave is far smaller. */
+constexpr float maxClipBias = 0.25f;
+/** Time constant of each of the two low-passes with which the clip's centring follows the DC the clip adds:
+    two in a row, so that the bias carries little of the bass that is being clipped. */
+constexpr double clipCentringSeconds = 0.02;
+
+/** The bias of the master clip's input and the first low-pass on its way. */
+struct ClipCentring
+{
+    float inner = 0.0f;
+    float bias = 0.0f;
+
+    bool resting() const noexcept { return inner == 0.0f && bias == 0.0f; }
+};
+
+/** The soft clip, its input offset by a bias that follows the DC the clip's bending adds (the mean of what it
+    takes away), so that the output stays centred; the clip is still the last stage. Nothing changes while no
+    sample reaches the bend and the centring rests at zero. */
+inline float centredSoftClip (float x, ClipCentring& centring, float coef) noexcept
+{
+    const float v = x + centring.bias;
+    const float y = softClip (v);
+    const float bent = std::isfinite (v) ? v - y : 0.0f;
+    centring.inner = flushTiny (centring.inner + coef * (bent - centring.inner));
+    centring.bias = std::clamp (flushTiny (centring.bias + coef * (centring.inner - centring.bias)), -maxClipBias, maxClipBias);
+    return y;
+}
+
+/** The deepest index the Glass voice's phase modulation may have for a note of inc cycles per sample. Its
+    sidebands sit at odd multiples of the note, the k-th at (2k + 1) times it with the weight of the Bessel
+    function J_k, at most (m / 2)^k / k!; the first that passes Nyquist folds back between the partials, so the
+    index is kept where that sideband stays glassFoldDecibels below the fundamental (the modulated part weighs
+    0.7 against at least 0.8 for the fundamental). Low notes never reach the limit; the highest lose their
+    modulation and sound as sines. */
+constexpr double glassFoldDecibels = 76.0;
+inline double glassIndexLimit (double inc) noexcept
+{
+    const double pitchCap = std::max (0.5 * (0.42 / inc - 1.0) - 0.5, 0.0);
+    const double allowed = std::pow (10.0, -glassFoldDecibels / 20.0) * 0.8 / 0.7;
+    double factorial = 1.0;
+    for (int k = 1; k <= 12; ++k)
+    {
+        factorial *= k;
+        if ((2 * k + 1) * inc > 0.5)
+            return std::min (pitchCap, 2.0 * std::pow (factorial * allowed, 1.0 / k));
+    }
+    return pitchCap; // no sideband strong enough to matter reaches Nyquist
+}
+
 /** The 32-bit xorshift step of the percussion noise. */
 inline std::uint32_t nextNoiseState (std::uint32_t s) noexcept
 {

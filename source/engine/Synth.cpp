@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace starlyre
 {
@@ -64,7 +65,7 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
     chordReleaseMul = dsp::decayMultiplier (fs, 0.2);
     glideCoef = dsp::smoothingCoefficient (fs, 0.006);
     brightnessMul = dsp::decayMultiplier (fs, 0.12);
-    bassDecayMul = dsp::decayMultiplier (fs, 0.75);
+    bassDecayMul = dsp::decayMultiplier (fs, bassDecaySeconds);
     shortReleaseMul = dsp::decayMultiplier (fs, 0.055);
     harpReleaseMul = dsp::decayMultiplier (fs, 0.12);
     declickMul = dsp::plainMultiplier (fs, 0.002);
@@ -72,6 +73,7 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
     drumSweepMul = dsp::plainMultiplier (fs, 0.018);
     drumClickMul = dsp::plainMultiplier (fs, 0.0032);
     dcPole = (float) std::exp (-dsp::twoPi * 6.0 / fs);
+    clipCentringCoef = dsp::smoothingCoefficient (fs, dsp::clipCentringSeconds);
 
     for (size_t k = 0; k < drumkit::count; ++k)
     {
@@ -102,10 +104,18 @@ void Synth::prepare (double newSampleRate, int, KernelChoice choice)
     harpReleaseChunkMul = (float) std::pow ((double) harpReleaseMul, (double) chunkSize);
     clapBurstAges = { (std::uint64_t) (fs * 0.011), (std::uint64_t) (fs * 0.022) };
 
+    stopFadeLength = std::max (1, (int) std::lround (stopFadeSeconds * fs));
+    stopFadeGain.resize ((size_t) stopFadeLength);
+    for (int i = 0; i < stopFadeLength; ++i)
+        stopFadeGain[(size_t) i] = (float) (0.5 * (1.0 + std::cos (dsp::twoPi * 0.5 * (i + 1) / (stopFadeLength + 1))));
+    for (auto* tail : { &stopTail.left, &stopTail.right })
+        tail->assign ((size_t) stopFadeLength, 0.0f);
+    stopTail.position = stopTail.end = 0;
+
     prepared = true;
     smoothingPrimed = false;
     targetsKnown = false; // they depend on the sample rate
-    allOff (true);
+    clear();
 }
 
 void Synth::allOff (bool hard)
@@ -117,25 +127,8 @@ void Synth::allOff (bool hard)
 
     if (hard)
     {
-        harpVoices.fill ({});
-        chordVoices.fill ({});
-        bassVoices.fill ({});
-        drumVoices.fill ({});
-        for (auto& line : combs)
-        {
-            std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
-            line.position = 0;
-        }
-        for (auto& line : allpasses)
-        {
-            std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
-            line.position = 0;
-        }
-        combDamp.fill (0.0f);
-        dcOut.fill (0.0f);
-        dcIn.fill (0.0f);
-        ambienceInputLow = 0.0f;
-        ambienceZeroRun = longestDelay;
+        fadeOutCurrentSound();
+        clear();
         return;
     }
 
@@ -145,6 +138,58 @@ void Synth::allOff (bool hard)
         voice.released = true;
     for (auto& voice : drumVoices)
         voice.released = true;
+}
+
+void Synth::clear() noexcept
+{
+    harpVoices.fill ({});
+    chordVoices.fill ({});
+    bassVoices.fill ({});
+    drumVoices.fill ({});
+    for (auto& line : combs)
+    {
+        std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
+        line.position = 0;
+    }
+    for (auto& line : allpasses)
+    {
+        std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
+        line.position = 0;
+    }
+    combDamp.fill (0.0f);
+    dcOut.fill (0.0f);
+    dcIn.fill (0.0f);
+    clipCentring.fill ({});
+    ambienceInputLow = 0.0f;
+    ambienceZeroRun = longestDelay;
+}
+
+void Synth::fadeOutCurrentSound() noexcept
+{
+    if (atRest() || ! targetsKnown || ! smoothingPrimed)
+        return;
+
+    // What is left of an earlier stop's fade moves to the front; the new fade runs over it too.
+    const int left = stopTail.end - stopTail.position;
+    for (auto* tail : { &stopTail.left, &stopTail.right })
+    {
+        std::copy (tail->begin() + stopTail.position, tail->begin() + stopTail.end, tail->begin());
+        std::fill (tail->begin() + left, tail->end(), 0.0f);
+    }
+
+    // The sound as it would go on, rendered ahead; the controls' glides and the noise go back to where they
+    // were, so that after the stop everything runs on exactly as if it had cut the sound.
+    const auto controls = std::make_tuple (smoothTone, smoothHarpLevel, smoothChordLevel, smoothDrumLevel, smoothBassLevel, smoothSpace,
+                                           smoothMaster, voiceType, previousVoiceType, voiceCrossfade, noiseState);
+    renderSound (stopTail.left.data(), stopTail.right.data(), 0, stopFadeLength, lastTargets);
+    std::tie (smoothTone, smoothHarpLevel, smoothChordLevel, smoothDrumLevel, smoothBassLevel, smoothSpace, smoothMaster, voiceType,
+              previousVoiceType, voiceCrossfade, noiseState) = controls;
+
+    for (auto* tail : { &stopTail.left, &stopTail.right })
+        for (int i = 0; i < stopFadeLength; ++i)
+            (*tail)[(size_t) i] *= stopFadeGain[(size_t) i];
+    stopTail.position = 0;
+    stopTail.end = stopFadeLength;
 }
 
 void Synth::setChord (const std::array<int, 4>& notes, int count, bool on)
@@ -257,7 +302,7 @@ int Synth::harp (int note, float velocity)
                                                           dsp::harmonicFade (3, inc),
                                                           dsp::harmonicFade (5, inc),
                                                           dsp::harmonicFade (7, inc),
-                                                          (float) std::max (0.5 * (0.42 / inc - 1.0) - 0.5, 0.0),
+                                                          (float) dsp::glassIndexLimit (inc),
                                                           2.756 * inc < 0.4 ? 0.035f : 0.0f };
     return (int) (&voice - harpVoices.data());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ControlTargets.h"
+#include "engine/DspMath.h"
 #include "engine/SoundSettings.h"
 #include "engine/VectorKernels.h"
 
@@ -23,6 +24,10 @@ class Synth
 {
 public:
     static constexpr int harpVoiceCount = kernels::StringBank::capacity; // a lane for every harp voice
+    /** How long a hard stop takes to fade the sound out: short enough to feel instant, long enough not to click. */
+    static constexpr double stopFadeSeconds = 0.005;
+    /** How long a bass note takes to decay by 60 dB. */
+    static constexpr double bassDecaySeconds = 0.75;
 
     Synth() = default;
 
@@ -125,6 +130,13 @@ private:
         bool crossfading;
     };
 
+    /** Today's hard stop: every voice and the ambience cleared at once. */
+    void clear() noexcept;
+    /** Renders the sound as it would go on over the stop's fade into the stop tail, faded out, leaving the
+        controls as they were. */
+    void fadeOutCurrentSound() noexcept;
+    void addStopTail (float* left, float* right, int start, int count) noexcept;
+    void renderSound (float* left, float* right, int start, int count, const ControlTargets& targets) noexcept;
     bool controlsSettled (const ControlTargets& targets) const noexcept;
     void stepControls (const ControlTargets& targets) noexcept;
     void advanceControls (const ControlTargets& targets, Chunk& chunk, int count) noexcept;
@@ -190,6 +202,19 @@ private:
     float drumSweepMul = 0.0f;
     float drumClickMul = 0.0f;
     float dcPole = 0.0f;
+
+    float clipCentringCoef = 0.0f;
+    std::array<dsp::ClipCentring, 2> clipCentring {};
+
+    /** The faded sound of the last hard stop, added to the output sample by sample until it is used up. */
+    struct StopTail
+    {
+        std::vector<float> left, right;
+        int position = 0, end = 0;
+    };
+    StopTail stopTail;
+    std::vector<float> stopFadeGain; // a half cosine from 1 to 0 over the fade
+    int stopFadeLength = 1;
 
     std::array<float, 2> dcOut {};
     std::array<float, 2> dcIn {};

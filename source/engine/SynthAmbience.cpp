@@ -42,9 +42,10 @@ void wetMix (const float* __restrict dry, const float* __restrict space, const f
         wet[i] = dry[i] + 0.34f * space[i] * inner[i];
 }
 
-/** The master gain and the soft clip, in place. Samples within the clip's straight part pass as they are,
-    so only a chunk that has one outside it needs the clip worked out. */
-void master (float* __restrict signal, const float* __restrict gain, int count) noexcept
+/** The master gain and the centred soft clip, in place. Samples within the clip's straight part pass as they
+    are while the clip's centring rests at zero, so only a chunk that has one outside it, or follows one, needs
+    the clip worked out. */
+void master (float* __restrict signal, const float* __restrict gain, int count, dsp::ClipCentring& centring, float centringCoef) noexcept
 {
     int outside = 0;
     for (int i = 0; i < count; ++i)
@@ -52,10 +53,10 @@ void master (float* __restrict signal, const float* __restrict gain, int count) 
         signal[i] *= gain[i];
         outside |= std::abs (signal[i]) <= 0.82f ? 0 : 1; // NaN and the infinities are outside too
     }
-    if (outside == 0)
+    if (outside == 0 && centring.resting())
         return;
     for (int i = 0; i < count; ++i)
-        signal[i] = dsp::softClip (signal[i]);
+        signal[i] = dsp::centredSoftClip (signal[i], centring, centringCoef);
 }
 } // namespace
 
@@ -169,8 +170,8 @@ void Synth::masterStage (const Chunk& chunk, const float (&inner)[2][chunkSize],
     dcOut = dcOutNow;
     dcIn = dcInNow;
 
-    for (auto& channel : out)
-        master (channel, chunk.master.data(), count);
+    for (size_t c = 0; c < 2; ++c)
+        master (out[c], chunk.master.data(), count, clipCentring[c], clipCentringCoef);
 
     // Written sample by sample, left first, so even overlapping buffers get a defined result.
     if (left == right)

@@ -57,6 +57,30 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
         voiceCrossfade = 0.0f;
     }
 
+    addStopTail (left, right, start, count);
+    renderSound (left, right, start, count, targets);
+}
+
+void Synth::addStopTail (float* left, float* right, int start, int count) noexcept
+{
+    const int n = std::min (count, stopTail.end - stopTail.position);
+    const float* tailLeft = stopTail.left.data() + stopTail.position;
+    const float* tailRight = stopTail.right.data() + stopTail.position;
+    for (int i = 0; i < n; ++i)
+    {
+        if (left == right)
+        {
+            left[start + i] += (tailLeft[i] + tailRight[i]) * 0.5f;
+            continue;
+        }
+        left[start + i] += tailLeft[i];
+        right[start + i] += tailRight[i];
+    }
+    stopTail.position += n;
+}
+
+void Synth::renderSound (float* left, float* right, int start, int count, const ControlTargets& targets) noexcept
+{
     // Voices run one at a time over short stretches, which keeps their state in registers;
     // every sample still sums the voices in the same order.
     Chunk chunk;
@@ -156,7 +180,7 @@ bool Synth::atRest() const noexcept
     if (ambienceZeroRun < longestDelay || ambienceInputLow != 0.0f)
         return false;
     for (size_t c = 0; c < 2; ++c)
-        if (dcOut[c] != 0.0f || dcIn[c] != 0.0f)
+        if (dcOut[c] != 0.0f || dcIn[c] != 0.0f || ! clipCentring[c].resting())
             return false;
     for (const float damp : combDamp)
         if (damp != 0.0f)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DrumKit.h"
+#include "engine/Synth.h"
 
 #include <array>
 #include <cstddef>
@@ -43,7 +44,7 @@ inline constexpr std::array<int, drumkit::count> generalMidiDrumNotes {
 
 /** A bass note ends at the next one (the engine releases it then) or when it has decayed,
     after the engine's bass decay time. */
-inline constexpr double bassNoteSeconds = 0.75;
+inline constexpr double bassNoteSeconds = Synth::bassDecaySeconds;
 
 /** The bytes the framework's plug-in wrappers reserve for a block's MIDI (the VST3 wrapper's
     2048 is the least), and what one three-byte message takes there with its time and size. */

@@ -153,6 +153,12 @@ void StarlyreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     noteOutput.setEnabled (isOn (starlyre::parameters::midiOut), sampleClock);
     followTransport();
 
+    if (bypassed)
+    {
+        bypassed = false;
+        seenRhythmOn = false; // a running rhythm starts again from its first step
+    }
+
     if (resetRequested.exchange (false))
     {
         reset();
@@ -182,6 +188,32 @@ void StarlyreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int length = buffer.getNumSamples();
     outputPeak.store (length > 0 ? std::max (buffer.getMagnitude (0, 0, length), buffer.getMagnitude (1, 0, length))
                                  : 0.0f);
+}
+
+void StarlyreProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    midiMessages.clear();
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    if (! bypassed)
+    {
+        bypassed = true;
+        reset(); // every open note ends here, and the sound fades out as at any stop
+    }
+    handleQueuedUiEvents (true); // what was asked for while bypassed is not kept for later
+
+    // Only the stop's fade sounds, then silence; the engine has nothing else left to play.
+    const int length = buffer.getNumSamples();
+    synth.render (buffer.getWritePointer (0), buffer.getWritePointer (1), 0, length, sound);
+    buffer.setNotClear();
+    sampleClock += length;
+    writeNoteOutput (midiMessages, length);
+
+    chordSounds.store (chordSounding);
+    outputPeak.store (length > 0 ? std::max (buffer.getMagnitude (0, 0, length), buffer.getMagnitude (1, 0, length)) : 0.0f);
 }
 
 void StarlyreProcessor::followTransport()

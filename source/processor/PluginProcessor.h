@@ -47,6 +47,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: ends every open note and fades the sound out at the first bypassed block, then
+        stays silent and sends nothing (the incoming keys are neither played nor echoed). */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -171,6 +175,7 @@ private:
     juce::AbstractFifo uiFifo { uiQueueCapacity };
     std::array<UiEvent, uiQueueCapacity> uiEvents {};
     std::atomic<bool> allOffRequested { false };
+    bool bypassed = false; // audio thread: the last block was bypassed
     std::atomic<bool> resetRequested { false };
     std::atomic<bool> uiOverflowed { false };
     std::atomic<std::int32_t> uiGeneration { 0 };

@@ -56,7 +56,7 @@ struct SynthProbe::Reference
             return 0.8f * x + 0.2f * tri + d * (0.065f * h[2] + 0.025f * h[3]);
 
         const float e = (0.92f * tone + 0.12f) * (0.88f * b + 0.12f);
-        const double f = std::max (0.5 * (0.42 / inc - 1.0) - 0.5, 0.0);
+        const double f = dsp::glassIndexLimit (inc);
         const float m = std::min (e, (float) f);
         const float g = sineAt (s, p + (double) (h[2] * m) / dsp::twoPi);
         const float partial = 2.756 * inc < 0.4 ? 0.035f * tone * b * sineAt (s, voice.partialPhase) : 0.0f;
@@ -258,12 +258,18 @@ struct SynthProbe::Reference
             const float wet = dry[c] + 0.34f * s.smoothSpace * u;
             s.dcOut[c] = dsp::flushTiny (s.dcPole * s.dcOut[c] + (wet - s.dcIn[c]));
             s.dcIn[c] = wet;
-            float o = s.dcOut[c] * s.smoothMaster;
+            // The clip's input moves by a bias that follows, through two low-passes, the mean of what the clip takes away.
+            auto& centring = s.clipCentring[c];
+            const float o = s.dcOut[c] * s.smoothMaster + centring.bias;
+            float clipped = o;
             if (! std::isfinite (o))
-                o = 0.0f;
+                clipped = 0.0f;
             else if (std::abs (o) > 0.82f)
-                o = std::copysign (0.82f + 0.16f * std::tanh ((std::abs (o) - 0.82f) / 0.16f), o);
-            out[c] = o;
+                clipped = std::copysign (0.82f + 0.16f * std::tanh ((std::abs (o) - 0.82f) / 0.16f), o);
+            const float bent = std::isfinite (o) ? o - clipped : 0.0f;
+            centring.inner = dsp::flushTiny (centring.inner + s.clipCentringCoef * (bent - centring.inner));
+            centring.bias = std::clamp (dsp::flushTiny (centring.bias + s.clipCentringCoef * (centring.inner - centring.bias)), -dsp::maxClipBias, dsp::maxClipBias);
+            out[c] = clipped;
         }
         outLeft = out[0];
         outRight = out[1];

@@ -1,6 +1,7 @@
 // The built LV2 bundle, loaded through lilv as LV2 hosts load it, describes the instrument and
 // renders exactly what the processor renders directly.
 #include "HostedRendering.h"
+#include "BypassCheck.h"
 #include "Lv2Plugin.h"
 #include "StubProcessor.h"
 #include "processor/Parameters.h"
@@ -210,4 +211,33 @@ TEST (HostedLv2, SendsTheNotesTheProcessorSendsWithMidiOutOn)
     ASSERT_GT (expected.sent.size(), 20u);
     EXPECT_TRUE (hosted.sent == expected.sent) << hosted.sent.size() << " messages, expected " << expected.sent.size();
     EXPECT_LE (largestDifference (hosted.audio, expected.audio), hostedTolerance);
+}
+
+TEST (HostedLv2, BypassThroughTheEnabledPortEndsOpenNotesAndThenSendsNothing)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->start (rate, blockSize));
+    plugin->setParameter ("midiOut", 1.0f);
+
+    std::vector<float> left (blockSize), right (blockSize);
+    float* outputs[] { left.data(), right.data() };
+    checkBypass (
+        [&] (bool bypassed, int key) {
+            EXPECT_TRUE (plugin->setEnabled (! bypassed)) << "the bundle has no lv2:enabled port";
+            if (key >= 0)
+            {
+                const std::uint8_t on[] { 0x90, (std::uint8_t) key, 100 };
+                plugin->addMidi (0, on, 3);
+            }
+            plugin->run (blockSize, outputs);
+            BypassBlock block { left, {} };
+            for (const auto& event : plugin->sentMidi())
+                block.sent.push_back (event.bytes);
+            return block;
+        },
+        rate, blockSize);
+    plugin->stop();
 }

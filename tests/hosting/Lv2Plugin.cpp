@@ -111,6 +111,7 @@ struct Plugin::State
     // Ports.
     std::vector<std::uint32_t> audioOutputPorts;
     std::uint32_t inputPort = 0, outputPort = 0;
+    int enabledPort = -1;
     std::vector<std::pair<std::uint32_t, float>> controlInputs;
     std::vector<float> controlValues;
     std::vector<std::uint64_t> inputAtoms = std::vector<std::uint64_t> (atomBufferBytes / 8);
@@ -231,6 +232,10 @@ struct Plugin::State
         // An offline render runs free of real time, as a host's export does.
         if (const auto* port = lilv_plugin_get_port_by_designation (plugin, input.node, freeWheeling.node))
             controlValues[lilv_port_get_index (plugin, port)] = 1.0f;
+        Node enabled (lilv_new_uri (world, LV2_CORE_PREFIX "enabled"));
+        enabledPort = -1;
+        if (const auto* port = lilv_plugin_get_port_by_designation (plugin, input.node, enabled.node))
+            enabledPort = (int) lilv_port_get_index (plugin, port);
 
         lilv_instance_connect_port (instance, inputPort, inputAtoms.data());
         lilv_instance_connect_port (instance, outputPort, outputAtoms.data());
@@ -358,6 +363,14 @@ void Plugin::setTransport (const Transport& transport) { state->transport = tran
 void Plugin::setParameter (const std::string& id, float plainValue)
 {
     state->queued.push_back ({ 0, {}, id, plainValue });
+}
+
+bool Plugin::setEnabled (bool enabled)
+{
+    if (state->enabledPort < 0)
+        return false;
+    state->controlValues[(std::size_t) state->enabledPort] = enabled ? 1.0f : 0.0f;
+    return true;
 }
 
 void Plugin::addMidi (int frame, const std::uint8_t* bytes, int size)

@@ -65,6 +65,8 @@ public:
     void setTransport (const Transport& transport);
     void setParameter (const std::string& id, float plainValue);
     void addMidi (int frame, const std::uint8_t* bytes, int size);
+    /** The host's bypass: the port designated lv2:enabled, set to 0 while bypassed. False when there is none. */
+    bool setEnabled (bool enabled);
 
     /** Runs one block into the given output channels; clears the queued input. */
     void run (int frames, float* const* outputs);

@@ -1,5 +1,6 @@
 // What only VST3 hosting shows: state moving between hosted instances and the processor, the
 // host's timing of MIDI controllers, and automation from another thread while blocks render.
+#include "BypassCheck.h"
 #include "FrameworkHosting.h"
 #include "processor/Parameters.h"
 
@@ -178,4 +179,34 @@ TEST (HostedVst3, AutomationFromAnotherThreadChangesOnlyItsParameter)
     for (const auto* id : starlyre::parameters::ids)
         if (juce::String (id) != "tempo")
             EXPECT_EQ (inside.parameters.getParameter (id)->getValue(), direct.parameters.getParameter (id)->getValue()) << id;
+}
+
+TEST (HostedVst3, BypassThroughTheWrappersParameterEndsOpenNotesAndThenSendsNothing)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    auto plugin = loadPlugin (vst3, rate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    plugin->prepareToPlay (rate, blockSize);
+    hostAutomation (vst3, *plugin) ({ 0.0, "midiOut", 1.0f });
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    checkBypass (
+        [&] (bool bypassed, int key) {
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+            buffer.clear();
+            midi.clear();
+            if (key >= 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+            plugin->processBlock (buffer, midi);
+            BypassBlock block { std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize), {} };
+            for (const auto metadata : midi)
+                block.sent.emplace_back (metadata.data, metadata.data + metadata.numBytes);
+            return block;
+        },
+        rate, blockSize);
+    plugin->releaseResources();
 }

@@ -6,7 +6,10 @@
 // -6 dB, a pad on note 36 / channel 10 in action slot 0 and a relative knob on controller 21 in
 // slot 9. The .sound.f32 file beside it is what that build played after restoring the blob into a
 // new processor: 24 blocks of 512 at 48 kHz, G major pressed in block 1, string 5 struck in block 12
-// (left channel, then right, as float32).
+// (left channel, then right, as float32). Its sound was recorded again when the Glass voice's modulation
+// came to be limited where its sidebands would fold back past Nyquist: the top strings of that sweep (from
+// string 9, about 3 kHz at octave +1) sound a little purer in their attack, by at most 0.0123 a sample;
+// everything before them is the earlier build's sound.
 //
 // fixtures/state-saved-by-main-6c8f3bf.bin is the state main saved just before MIDI out came, built
 // from commit 6c8f3bf, after: preset 2, tone 0.4, harp level 0.8, harp octave -1, the Foxtrot rhythm

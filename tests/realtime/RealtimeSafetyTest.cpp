@@ -40,6 +40,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
             SCOPED_TRACE (testing::Message() << sampleRate << " Hz, seed " << seed);
             Session session (sampleRate, seed);
             EXPECT_EQ (session.play (3000, countAllocations), 0u);
+            EXPECT_GT (session.bypassedBlocks, 0) << "the bypass path should be audited too";
         }
     }
 }

@@ -32,6 +32,7 @@ TEST (RealtimeSanitizer, ProcessBlockMakesNoUnsafeCall)
         SCOPED_TRACE (sampleRate);
         realtime_test::Session session (sampleRate, 3);
         session.play (2000, inRealtimeContext);
+        EXPECT_GT (session.bypassedBlocks, 0) << "the bypass path should run too";
     }
 }
 

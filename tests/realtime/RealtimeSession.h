@@ -55,13 +55,20 @@ public:
             fillMidi (length);
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, length);
 
-            allocations += audit ([&] { processor.processBlock (view, midi); });
+            // The host's bypass runs its own path, with its stop's fade, on the same thread.
+            bypassedBlocks += bypassed ? 1 : 0;
+            if (bypassed)
+                allocations += audit ([&] { processor.processBlockBypassed (view, midi); });
+            else
+                allocations += audit ([&] { processor.processBlock (view, midi); });
             messagesSent += midi.getNumEvents();
         }
         return allocations;
     }
 
     TestPlayHead playHead;
+    bool bypassed = false;
+    int bypassedBlocks = 0;
     int messagesSent = 0; // what processBlock left in the MIDI buffer: the notes sent
     StarlyreProcessor processor;
 
@@ -90,7 +97,7 @@ private:
 
     void changeThingsBetweenBlocks()
     {
-        switch (uniform (0, 40))
+        switch (uniform (0, 42))
         {
             case 0: processor.set ("rhythmOn", (float) uniform (0, 1), false); break;
             case 1: processor.set ("rhythm", (float) uniform (0, 5), false); break;
@@ -126,6 +133,8 @@ private:
                 break;
             case 20: processor.controllerMap.beginLearn (uniform (0, 16)); break;
             case 21: processor.set ("midiOut", (float) uniform (0, 1), false); break;
+            case 22:
+            case 23: bypassed = ! bypassed; break;
             default: break;
         }
     }
