@@ -422,6 +422,7 @@ TEST (HostState, TextTheParserCannotTakeIsRejectedAndTheRestoreReturns)
     const Case cases[] {
         { "an instruction followed by text in the map record", edited ("</ControllerMap>", "<?note?>x</ControllerMap>") },
         { "an instruction, a space and text between parameters", edited ("<PARAM id=\"tone\"", "<?note?> x<PARAM id=\"tone\"") },
+        { "the root tag in another case", edited ("StarlyreState", "StarLyreState") },
         { "a document type whose entities rewrite the text",
           "<!DOCTYPE StarlyreState [<!ENTITY t \"0.9\">]>" + edited ("value=\"0.25\"", "value=\"&t;\"") },
     };
