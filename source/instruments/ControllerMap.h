@@ -155,7 +155,8 @@ public:
     void clearChannelInputs (int channel) noexcept;
 
     /** Installs a legacy table: invalid or repeated sources are dropped, the learn ends.
-        False, with the mapping unchanged, while another writer is publishing (see replaceBindings). */
+        False while another writer is publishing (see replaceBindings): then nothing changes,
+        neither the bindings nor the profile, the status or a learn in progress. */
     bool applyLegacy (const Bindings& bindings) noexcept;
 
     /** The built-in source of a slot (format 0, pickup off), or the default binding. */
