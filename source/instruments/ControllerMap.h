@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/WriteSeam.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -207,6 +209,7 @@ private:
         void markWriting() noexcept;
 
         ControllerMap& owner;
+        seams::SlotHook afterStore = nullptr;
         bool open = false;
         bool writing = false;
     };
