@@ -415,10 +415,11 @@ bool ControllerMap::applyLegacy (const Bindings& bindings) noexcept
         anySource = anySource || b.usesSource();
     }
 
-    learnSlot.store (-1, release);
+    // Tried again every block until it lands, so a failed try must not touch an open learn.
     if (! replaceBindings (accepted, (int) (anySource ? ProfileKind::custom : ProfileKind::generic)))
         return false;
 
+    learnSlot.store (-1, release);
     setStatus (Status::loaded);
     return true;
 }

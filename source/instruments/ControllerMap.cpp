@@ -1,5 +1,4 @@
 #include "instruments/ControllerMap.h"
-#include "instruments/WriteSeam.h"
 
 #include <thread>
 
@@ -16,11 +15,7 @@ std::atomic<seams::SlotHook> slotHook { nullptr };
 
 void seams::setAfterSlotStore (SlotHook hook) noexcept { slotHook.store (hook, release); }
 
-void seams::afterSlotStore (int slot) noexcept
-{
-    if (const auto hook = slotHook.load (acquire))
-        hook (slot);
-}
+seams::SlotHook seams::afterSlotStore() noexcept { return slotHook.load (acquire); }
 
 //==============================================================================
 bool ControllerMap::Binding::sameSource (const Binding& other) const noexcept
@@ -63,6 +58,7 @@ ControllerMap::WriteSection::WriteSection (ControllerMap& map, Entry entry) noex
         if (writers.compare_exchange_strong (idle, 1, acqRel, acquire))
         {
             open = true;
+            afterStore = seams::afterSlotStore();
             return;
         }
 
@@ -97,7 +93,9 @@ void ControllerMap::WriteSection::store (int slot, uint32_t word) noexcept
 {
     markWriting();
     owner.published[(size_t) slot].store (word, release);
-    seams::afterSlotStore (slot);
+
+    if (afterStore != nullptr)
+        afterStore (slot);
 }
 
 void ControllerMap::WriteSection::storeProfileKind (ProfileKind kind) noexcept

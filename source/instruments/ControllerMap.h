@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/WriteSeam.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -155,7 +157,8 @@ public:
     void clearChannelInputs (int channel) noexcept;
 
     /** Installs a legacy table: invalid or repeated sources are dropped, the learn ends.
-        False, with the mapping unchanged, while another writer is publishing (see replaceBindings). */
+        False while another writer is publishing (see replaceBindings): then nothing changes,
+        neither the bindings nor the profile, the status or a learn in progress. */
     bool applyLegacy (const Bindings& bindings) noexcept;
 
     /** The built-in source of a slot (format 0, pickup off), or the default binding. */
@@ -206,6 +209,7 @@ private:
         void markWriting() noexcept;
 
         ControllerMap& owner;
+        seams::SlotHook afterStore = nullptr;
         bool open = false;
         bool writing = false;
     };

@@ -3,6 +3,7 @@
 #include "instruments/ControllerMap.h"
 #include "instruments/ControllerRecordIds.h"
 #include "instruments/ProfileFileIo.h"
+#include "instruments/SafeParsing.h"
 
 #include <limits>
 
@@ -99,14 +100,10 @@ juce::ValueTree ControllerMap::readProfile (const juce::File& file)
 {
     juce::String text;
 
-    if (! fileio::readSmallTextFile (file, maxProfileFileBytes, text) || ! fileio::isSafeToParseAsJson (text, maxJsonDepth))
+    if (! fileio::readSmallTextFile (file, maxProfileFileBytes, text))
         return {};
 
-    juce::var parsed;
-
-    if (juce::JSON::parse (text, parsed).failed())
-        return {};
-
+    const auto parsed = safeparse::parseJson (text, maxJsonDepth);
     const auto* object = parsed.getDynamicObject();
 
     if (object == nullptr || object->getProperty (formatId).toString() != formatTag)

@@ -1,4 +1,5 @@
 #include "instruments/ProfileFileIo.h"
+#include "instruments/SafeParsing.h"
 
 namespace instruments::fileio
 {
@@ -18,57 +19,7 @@ bool readSmallTextFile (const juce::File& file, juce::int64 maxBytes, juce::Stri
     if (in.readIntoMemoryBlock (data, maxBytes + 1) > (size_t) maxBytes || in.getStatus().failed())
         return false;
 
-    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return true;
-}
-
-bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
-{
-    constexpr int maxDigitRun = 18; // every run this long fits a 64-bit accumulator
-    int depth = 0;
-    int digitRun = 0;
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-
-            continue;
-        }
-
-        if (c >= '0' && c <= '9')
-        {
-            if (++digitRun > maxDigitRun)
-                return false;
-
-            continue;
-        }
-
-        digitRun = 0;
-
-        // The parser reads whatever follows a minus sign as a digit, so "-/" would come back
-        // as the number 1 instead of an error.
-        if (c == '-' && ! juce::CharacterFunctions::isDigit (*(p + 1).findEndOfWhitespace()))
-            return false;
-
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if ((c == '[' || c == '{') && ++depth > maxDepth)
-            return false;
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-    }
-
+    text = safeparse::decodeText (data.getData(), data.getSize());
     return true;
 }
 

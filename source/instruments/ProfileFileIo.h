@@ -6,13 +6,8 @@
 namespace instruments::fileio
 {
 /** Reads the whole file into text when it is a file of at most maxBytes bytes, even if it
-    grows while being read. UTF-8, or UTF-16 with a byte-order mark. */
+    grows while being read, decoded as safeparse::decodeText does. */
 bool readSmallTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text);
-
-/** True when the JSON parser can take the text without deep recursion, integer overflow or
-    misreading: nesting of at most maxDepth, no run of more than 18 digits outside strings, and
-    a digit after every minus sign outside strings. */
-bool isSafeToParseAsJson (const juce::String& text, int maxDepth);
 
 /** Replaces the file's content with the bytes through a verified temporary file in the
     same folder, so a crash or a full disk never leaves a damaged file and a failure keeps

@@ -4,6 +4,7 @@ set(STARLYRE_INSTRUMENTS_SOURCES
     ${STARLYRE_SOURCE_DIR}/instruments/ControllerState.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ControllerProfiles.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ProfileFileIo.cpp
+    ${STARLYRE_SOURCE_DIR}/instruments/SafeParsing.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ui/Lettering.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ui/ControllerRow.cpp
     ${STARLYRE_SOURCE_DIR}/instruments/ui/ControllerPanel.cpp)

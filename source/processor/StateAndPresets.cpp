@@ -96,11 +96,12 @@ void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
     }
 }
 
-/** The state document in a blob, or nothing when the blob is not this instrument's state. */
+/** The state document in a blob, or nothing when the blob is not this instrument's state. XML
+    names are case-sensitive: a root that differs only in case is another document. */
 std::unique_ptr<juce::XmlElement> stateDocument (const void* data, int sizeInBytes, const juce::Identifier& type)
 {
     auto xml = starlyre::xmlFromStateBlob (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (type.toString()))
+    if (xml == nullptr || xml->getTagName() != type.toString())
         return nullptr;
     return xml;
 }

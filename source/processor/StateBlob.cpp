@@ -1,5 +1,7 @@
 #include "processor/StateBlob.h"
 
+#include "instruments/SafeParsing.h"
+
 #include <set>
 #include <utility>
 #include <vector>
@@ -33,8 +35,9 @@ void keepFirstWellNamedAttributes (juce::XmlElement& xml)
 } // namespace
 
 // The framework's own reader takes the text as UTF-8 unchecked, and its XML parser then runs
-// past the end of a damaged multi-byte sequence. Text that is not valid UTF-8 is read as
-// Windows-1252 instead, which any byte is, so a damaged name keeps the rest of the session.
+// past the end of a damaged multi-byte sequence; the safe parser reads text that is not UTF-8
+// as Windows-1252 instead, so a damaged name keeps the rest of the session, and turns away
+// text the framework's parser would never return from.
 std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int size)
 {
     if (data == nullptr || size <= headerBytes || juce::ByteOrder::littleEndianInt (data) != wrappedXmlTag)
@@ -45,10 +48,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int size)
     if (length <= 0)
         return {};
 
-    // A copy, because the framework reads UTF-16 text as aligned 16-bit words, and the host's
-    // bytes may sit at any address.
-    const juce::MemoryBlock text (juce::addBytesToPointer (data, headerBytes), (size_t) length);
-    auto xml = juce::parseXML (juce::String::createStringFromData (text.getData(), length));
+    auto xml = instruments::safeparse::parseXml (juce::addBytesToPointer (data, headerBytes), (size_t) length);
     if (xml != nullptr)
         keepWhatSavesBack (*xml);
     return xml;

@@ -3,6 +3,7 @@
 // or takes none of it and stays exactly as it was.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
+#include "instruments/SafeParsing.h"
 #include "processor/StateBlob.h"
 
 namespace starlyre::fuzz
@@ -71,8 +72,7 @@ int profileInput (const std::uint8_t* data, std::size_t size)
     if (asRecordText)
     {
         // A state record as it comes out of a host project's XML.
-        const juce::MemoryBlock text (bytes, count); // aligned, as the framework's UTF-16 reading needs
-        const auto xml = juce::parseXML (juce::String::createStringFromData (text.getData(), (int) text.getSize()));
+        const auto xml = instruments::safeparse::parseXml (bytes, count);
         if (xml != nullptr)
             keepWhatSavesBack (*xml);
         restoreAllOrNothing (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());

@@ -19,7 +19,7 @@ juce::MemoryBlock saved (StarlyreProcessor& processor)
 bool isStarlyreState (const std::uint8_t* data, std::size_t size)
 {
     const auto xml = xmlFromStateBlob (data, (int) size);
-    return xml != nullptr && xml->hasTagName ("StarlyreState");
+    return xml != nullptr && xml->getTagName() == "StarlyreState";
 }
 } // namespace
 

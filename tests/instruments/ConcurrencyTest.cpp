@@ -311,4 +311,22 @@ TEST (Concurrency, TheLegacyMappingAndAChangeUnderWayNeverMix)
         EXPECT_TRUE (text == mappingText (legacyLast) || text == mappingText (changeLast)) << text;
     }
 }
+
+TEST (Concurrency, ALegacySwitchThatMustWaitLeavesALearnOpen)
+{
+    // The audio thread tries the legacy mapping while a message-thread edit is mid-store: the
+    // attempt changes nothing, so the learn the player opened still captures the next source.
+    auto map = makeMap();
+    map.beginLearn (2);
+    {
+        PausedWriter message ([&] { EXPECT_TRUE (map.setBinding (ControllerMap::firstKnobSlot, { 2, 1, 20, 0, true }).wasOk()); },
+                              ControllerMap::firstKnobSlot);
+        ASSERT_FALSE (map.applyLegacy (ControllerMap::legacyBindings (true)));
+        EXPECT_EQ (map.learningSlot(), 2);
+    }
+    EXPECT_EQ (map.learningSlot(), 2);
+
+    ASSERT_TRUE (map.applyLegacy (ControllerMap::legacyBindings (true)));
+    EXPECT_EQ (map.learningSlot(), -1) << "an installed legacy table ends the learn";
+}
 } // namespace instruments::test

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -373,6 +377,73 @@ TEST (HostState, TextThatIsNotUtf8IsReadAsWindows1252)
     EXPECT_EQ (allValues (copy), allValues (original));
     EXPECT_EQ (copy.controllerMap.profileDisplayName(), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 pads")));
     EXPECT_TRUE (copy.controllerMap.binding (3) == Binding ({ 1, 2, 50, 0, true }));
+}
+
+namespace
+{
+void replaceEvery (std::string& text, const std::string& from, const std::string& to)
+{
+    for (auto at = text.find (from); at != std::string::npos; at = text.find (from, at + to.size()))
+        text.replace (at, from.size(), to);
+}
+
+/** Restores the blob on a thread of its own and tells whether the call returned in time. A
+    restore that never returns keeps its processor and blob, so the test fails instead of hanging. */
+bool restoreReturnsWithin (std::chrono::seconds limit, std::shared_ptr<StarlyreProcessor> processor, juce::MemoryBlock blob)
+{
+    auto returned = std::make_shared<std::promise<void>>();
+    auto done = returned->get_future();
+    std::thread ([processor, blob = std::move (blob), returned] {
+        restore (*processor, blob);
+        returned->set_value();
+    }).detach();
+    return done.wait_for (limit) == std::future_status::ready;
+}
+} // namespace
+
+TEST (HostState, TextTheParserCannotTakeIsRejectedAndTheRestoreReturns)
+{
+    StarlyreProcessor original;
+    original.set ("tone", 0.25f, false);
+    ASSERT_TRUE (original.controllerMap.setBinding (3, { 1, 2, 50, 0, true }).wasOk());
+    const auto saved = savedText (original);
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const auto edited = [&saved] (const std::string& from, const std::string& to)
+    {
+        auto text = saved;
+        replaceEvery (text, from, to);
+        return text;
+    };
+    const Case cases[] {
+        { "an instruction followed by text in the map record", edited ("</ControllerMap>", "<?note?>x</ControllerMap>") },
+        { "an instruction, a space and text between parameters", edited ("<PARAM id=\"tone\"", "<?note?> x<PARAM id=\"tone\"") },
+        { "the root tag in another case", edited ("StarlyreState", "StarLyreState") },
+        { "a document type whose entities rewrite the text",
+          "<!DOCTYPE StarlyreState [<!ENTITY t \"0.9\">]>" + edited ("value=\"0.25\"", "value=\"&t;\"") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_NE (c.text, saved);
+        const auto copy = std::make_shared<StarlyreProcessor>();
+        const auto before = allValues (*copy);
+        const auto mapBefore = copy->controllerMap.state().toXmlString();
+
+        if (! restoreReturnsWithin (std::chrono::seconds (10), copy, blobOfText (c.text)))
+        {
+            ADD_FAILURE() << "the restore never returned";
+            continue;
+        }
+        EXPECT_FALSE (copy->canRestoreState (blobOfText (c.text).getData(), (int) blobOfText (c.text).getSize()));
+        EXPECT_EQ (allValues (*copy), before);
+        EXPECT_EQ (copy->controllerMap.state().toXmlString(), mapBefore);
+    }
 }
 
 TEST (HostState, BlobsAreReadSafelyAtAnyAddressInAnyTextEncoding)

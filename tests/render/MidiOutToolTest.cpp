@@ -3,12 +3,14 @@
 #include "MidiFileFixture.h"
 #include "MidiFileOutput.h"
 #include "OfflineRenderer.h"
+#include "RenderOutputs.h"
 #include "StartingPoint.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using namespace render_test;
@@ -43,7 +45,8 @@ std::vector<Note> byKey (std::vector<Note> notes)
     return notes;
 }
 
-/** What the processor sends for the song, rendered in this process as the tool renders it. */
+/** What the processor sends for the song, rendered in this process as the tool renders it, and
+    the note-off the file adds on the render's last sample for each note still sounding then. */
 std::vector<Note> sentWhileRendering (const juce::File& song)
 {
     Performance performance;
@@ -65,6 +68,17 @@ std::vector<Note> sentWhileRendering (const juce::File& song)
             for (const auto metadata : sent)
                 notes.push_back (noteOf (metadata.getMessage(), (double) (firstSample + metadata.samplePosition) / rate));
         });
+
+    std::map<std::pair<int, int>, int> sounding;
+    for (const auto& note : notes)
+    {
+        auto& open = sounding[{ note.channel, note.note }];
+        open = note.on ? open + 1 : std::max (0, open - 1);
+    }
+    const double lastSample = (double) (renderLength (performance, settings) - 1) / rate;
+    for (const auto& [key, open] : sounding)
+        for (int i = 0; i < open; ++i)
+            notes.push_back ({ lastSample, key.first, false, key.second, 0 });
     return notes;
 }
 
@@ -184,4 +198,79 @@ TEST (RenderToolMidiOut, AnUnwritableTargetStopsTheRenderAndLeavesNothing)
         EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
             << "neither the WAV nor a temporary file is left";
     }
+}
+
+TEST (RenderToolMidiOut, EveryNoteStillSoundingAtTheEndIsClosedOnTheLastSample)
+{
+    // Keys 60, 67, 69 and 65 every 2 s (at 120 bpm), each let go after 1.5 s; hold is on by
+    // default, so the last chord and its strings still sound when the render ends.
+    ScratchFolder scratch;
+    juce::MidiMessageSequence keys;
+    const int notes[] { 60, 67, 69, 65 };
+    for (int i = 0; i < 4; ++i)
+    {
+        keys.addEvent (juce::MidiMessage::noteOn (1, notes[i], 0.8f), 4.0 * i * ticksPerQuarter);
+        keys.addEvent (juce::MidiMessage::noteOff (1, notes[i]), (4.0 * i + 3.0) * ticksPerQuarter);
+    }
+    writeMidiFile (scratch.file ("keys.mid"), 1, { keys });
+    const auto run = runTool ({ "--sample-rate", "44100", "--tail", "0.5", "-o", scratch.file ("keys.wav").getFullPathName(),
+                                "--midi-out", scratch.file ("played.mid").getFullPathName(),
+                                scratch.file ("keys.mid").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.text;
+
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (scratch.file ("keys.wav")), true));
+    ASSERT_NE (reader, nullptr);
+    const double lastSample = (double) (reader->lengthInSamples - 1) / rate;
+    const double halfTick = 0.5 * 0.5 / MidiFileOutput::ticksPerQuarterNote;
+
+    // Walked in time order per channel and key, every note-on is closed by a later note-off.
+    std::map<std::pair<int, int>, int> sounding;
+    std::map<int, std::pair<int, int>> onsAndOffs;
+    double lastOff = 0.0;
+    for (const auto& note : byKey (readWritten (scratch.file ("played.mid")).notes))
+    {
+        auto& open = sounding[{ note.channel, note.note }];
+        open += note.on ? 1 : -1;
+        EXPECT_GE (open, 0) << "a note-off without its note-on, channel " << note.channel << " key " << note.note;
+        (note.on ? onsAndOffs[note.channel].first : onsAndOffs[note.channel].second)++;
+        if (! note.on)
+            lastOff = std::max (lastOff, note.seconds);
+        EXPECT_LE (note.seconds, lastSample + halfTick);
+    }
+    for (const auto& [key, open] : sounding)
+        EXPECT_EQ (open, 0) << "channel " << key.first << " key " << key.second << " is left sounding";
+    for (const auto& [channel, counts] : onsAndOffs)
+        EXPECT_EQ (counts.first, counts.second) << "note-ons and note-offs on channel " << channel;
+    EXPECT_GT (onsAndOffs[2].first, 0) << "the chord pad played";
+    EXPECT_NEAR (lastOff, lastSample, halfTick) << "the held chord ends on the render's last sample";
+}
+
+TEST (RenderToolMidiOut, AMidiFileThatCannotBeWrittenLeavesNoNewWav)
+{
+    ScratchFolder scratch;
+    const auto wavTarget = scratch.file ("song.wav");
+    ASSERT_TRUE (wavTarget.replaceWithText ("an earlier render"));
+    const auto midiFolder = scratch.file ("midi");
+    ASSERT_TRUE (midiFolder.createDirectory().wasOk());
+
+    {
+        std::unique_ptr<WavFileOutput> wav;
+        ASSERT_TRUE (WavFileOutput::open (wavTarget, rate, 2, SampleFormat::float32, wav).wasOk());
+        std::unique_ptr<MidiFileOutput> midi;
+        ASSERT_TRUE (MidiFileOutput::open (midiFolder.getChildFile ("played.mid"), midi).wasOk());
+        juce::AudioBuffer<float> block (2, blockSize);
+        block.clear();
+        ASSERT_TRUE (wav->write (block).wasOk());
+
+        // The MIDI file's folder goes before the render ends, as an unplugged disk would.
+        ASSERT_TRUE (midiFolder.deleteRecursively());
+        const auto result = commitOutputs (*wav, midi.get(), TempoMap(), blockSize, rate);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains ("played.mid")) << result.getErrorMessage();
+    }
+
+    EXPECT_EQ (wavTarget.loadFileAsString(), "an earlier render");
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+        << "no temporary file is left";
 }

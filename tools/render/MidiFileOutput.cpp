@@ -74,11 +74,29 @@ void MidiFileOutput::add (const juce::MidiBuffer& block, std::int64_t firstSampl
             continue;
         parts[(size_t) part].addEvent (juce::MidiMessage (message, (double) (firstSample + metadata.samplePosition) / sampleRate));
         ++notesKept;
+
+        auto& open = sounding[(size_t) part][(size_t) message.getNoteNumber()];
+        open = message.isNoteOn() ? open + 1 : std::max (0, open - 1);
     }
 }
 
-juce::Result MidiFileOutput::commit (const TempoMap& tempo)
+void MidiFileOutput::endSoundingNotes (std::int64_t lastSample, double sampleRate)
 {
+    const double end = (double) std::max ((std::int64_t) 0, lastSample) / sampleRate;
+
+    for (size_t part = 0; part < parts.size(); ++part)
+        for (int key = 0; key < keyCount; ++key)
+            for (auto& open = sounding[part][(size_t) key]; open > 0; --open)
+            {
+                parts[part].addEvent (juce::MidiMessage::noteOff (noteout::channels[part], key), end);
+                ++notesKept;
+            }
+}
+
+juce::Result MidiFileOutput::finish (const TempoMap& tempo, std::int64_t lastSample, double sampleRate)
+{
+    endSoundingNotes (lastSample, sampleRate);
+
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);
     file.addTrack (tempoTrack (tempo));
@@ -107,7 +125,11 @@ juce::Result MidiFileOutput::commit (const TempoMap& tempo)
     if (input.failedToOpen() || ! written.readFrom (input, false, &type) || type != 1
         || written.getNumTracks() != 1 + (int) parts.size() || notesIn (written) != notesKept)
         return juce::Result::fail (cannotWrite (target, "the written file is incomplete (is the disk full?)"));
+    return juce::Result::ok();
+}
 
+juce::Result MidiFileOutput::moveIntoPlace()
+{
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail (cannotWrite (target, "the finished file could not be moved into place"));
     return juce::Result::ok();

@@ -25,16 +25,27 @@ public:
     /** Keeps the note messages of one rendered block that started at `firstSample`. */
     void add (const juce::MidiBuffer& block, std::int64_t firstSample, double sampleRate);
 
-    /** Writes the file with each note at its place on the tempo map, checks that it reads back
-        whole, and moves it over the target. */
-    juce::Result commit (const TempoMap& tempo);
+    /** Writes the temporary file with each note at its place on the tempo map and every note
+        still sounding ended at `lastSample`, the render's last, so that a sequencer importing it
+        sees closed notes; then checks that it reads back whole. */
+    juce::Result finish (const TempoMap& tempo, std::int64_t lastSample, double sampleRate);
+
+    /** Moves the finished file over the target. */
+    juce::Result moveIntoPlace();
+
+    const juce::File& targetFile() const noexcept { return target; }
 
 private:
     explicit MidiFileOutput (const juce::File& target);
 
+    void endSoundingNotes (std::int64_t lastSample, double sampleRate);
+
+    static constexpr int keyCount = 128;
+
     juce::File target;
     juce::TemporaryFile temporary;
-    std::array<juce::MidiMessageSequence, 4> parts; // time stamps in seconds until commit
+    std::array<juce::MidiMessageSequence, 4> parts; // time stamps in seconds until finished
+    std::array<std::array<int, keyCount>, 4> sounding {}; // note-ons not yet ended, per part and key
     int notesKept = 0;
 };
 } // namespace starlyre::render

@@ -1,5 +1,6 @@
 #include "StartingPoint.h"
 
+#include "instruments/SafeParsing.h"
 #include "processor/Parameters.h"
 
 namespace starlyre::render
@@ -85,7 +86,7 @@ juce::Result loadStateFile (StarlyreProcessor& processor, const juce::File& file
 
     // A state written out as XML text: turn it into the blob a host would hand over.
     if (data.toString().trimStart().startsWithChar ('<'))
-        if (const auto xml = juce::parseXML (data.toString()))
+        if (const auto xml = instruments::safeparse::parseXml (data.getData(), data.getSize()))
         {
             data.reset();
             juce::AudioProcessor::copyXmlToBinary (*xml, data);

@@ -49,7 +49,7 @@ juce::Result WavFileOutput::write (const juce::AudioBuffer<float>& block)
     return juce::Result::ok();
 }
 
-juce::Result WavFileOutput::commit()
+juce::Result WavFileOutput::finish()
 {
     if (! writer->flush())
         return juce::Result::fail (cannotWrite (target, "the disk refused the data (is it full?)"));
@@ -63,8 +63,11 @@ juce::Result WavFileOutput::commit()
         || reader->sampleRate != rate
         || temporary.getFile().getSize() < framesWritten * channelCount * bytesPerSample)
         return juce::Result::fail (cannotWrite (target, "the written file is incomplete (is the disk full?)"));
-    reader.reset();
+    return juce::Result::ok();
+}
 
+juce::Result WavFileOutput::moveIntoPlace()
+{
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail (cannotWrite (target, "the finished file could not be moved into place"));
     return juce::Result::ok();

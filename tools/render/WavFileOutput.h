@@ -25,8 +25,11 @@ public:
 
     juce::Result write (const juce::AudioBuffer<float>& block);
 
-    /** Finishes the file, checks that it reads back whole, and moves it over the target. */
-    juce::Result commit();
+    /** Finishes the temporary file and checks that it reads back whole. */
+    juce::Result finish();
+
+    /** Moves the finished file over the target. */
+    juce::Result moveIntoPlace();
 
 private:
     WavFileOutput (const juce::File& target);

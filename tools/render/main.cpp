@@ -4,6 +4,7 @@
 #include "OutputTarget.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
+#include "RenderOutputs.h"
 #include "RenderReport.h"
 #include "StartingPoint.h"
 #include "WavFileOutput.h"
@@ -102,11 +103,9 @@ int run (const juce::StringArray& arguments)
         return failure (writeResult.getErrorMessage());
     if (! finished)
         return failure ("interrupted; nothing was written");
-    if (const auto result = output->commit(); result.failed())
+    if (const auto result = commitOutputs (*output, midiOutput.get(), performance.tempo, total, options.sampleRate);
+        result.failed())
         return failure (result.getErrorMessage());
-    if (midiOutput != nullptr)
-        if (const auto result = midiOutput->commit (performance.tempo); result.failed())
-            return failure (result.getErrorMessage());
 
     std::cout << renderSummary (target, (double) total / options.sampleRate, meter, wallSeconds) << std::endl;
     return 0;
