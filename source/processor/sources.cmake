@@ -11,4 +11,5 @@ set(STARLYRE_PROCESSOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/processor/StateBlob.cpp
     ${STARLYRE_SOURCE_DIR}/processor/UserPreset.cpp
     ${STARLYRE_SOURCE_DIR}/processor/PresetStore.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/UserPresetLoading.cpp
     ${STARLYRE_SOURCE_DIR}/processor/ControllerDispatch.cpp)
