@@ -188,7 +188,7 @@ juce::Result readFile (const juce::File& file, UserPreset& preset)
 {
     if (file.isDirectory() || ! file.existsAsFile())
         return juce::Result::fail ("The preset file \"" + file.getFileName()
-                                   + "\" is no longer there; it may have been moved or deleted.");
+                                   + "\" does not exist; it may have been moved or deleted.");
     if (file.getSize() > maxFileBytes)
         return juce::Result::fail ("The file is too large to be a Starlyre preset.");
 
