@@ -42,6 +42,7 @@ ConsoleLookAndFeel::ConsoleLookAndFeel()
         { juce::PopupMenu::textColourId, palette::text },
         { juce::PopupMenu::highlightedBackgroundColourId, palette::accent },
         { juce::PopupMenu::highlightedTextColourId, palette::cream },
+        { juce::PopupMenu::headerTextColourId, palette::mutedText }, // the heading over the user presets
         { juce::TooltipWindow::backgroundColourId, palette::dark },
         { juce::TooltipWindow::textColourId, palette::cream },
         { juce::TooltipWindow::outlineColourId, palette::dark },

@@ -165,16 +165,9 @@ void StarlyreEditor::Impl::setTooltips()
 
 void StarlyreEditor::Impl::setUpPresets()
 {
-    for (int i = 0; i < processor.getNumPrograms(); ++i)
-        presetBox.addItem (processor.getProgramName (i), i + 1);
-    presetBox.setSelectedItemIndex (processor.getCurrentProgram(), juce::dontSendNotification);
+    presetBrowser = std::make_unique<PresetBrowser> (processor, presetBox, canvas);
     presetBox.setName ("Starlyre preset");
     presetBox.setTooltip ("Choose a complete sound and accompaniment setup.");
-    presetBox.onChange = [this]
-    {
-        if (const int index = presetBox.getSelectedItemIndex(); index >= 0)
-            processor.loadPreset (index);
-    };
 }
 
 void StarlyreEditor::Impl::setUpButtons()
@@ -220,18 +213,9 @@ void StarlyreEditor::Impl::layout()
 }
 
 //==============================================================================
-void StarlyreEditor::Impl::stepPreset (int direction)
-{
-    const int count = processor.getNumPrograms();
-    if (count >= 1)
-        processor.loadPreset ((count + processor.getCurrentProgram() + direction) % count);
-    showCurrentPreset();
-}
+void StarlyreEditor::Impl::stepPreset (int direction) { presetBrowser->step (direction); }
 
-void StarlyreEditor::Impl::showCurrentPreset()
-{
-    presetBox.setSelectedItemIndex (processor.getCurrentProgram(), juce::dontSendNotification);
-}
+void StarlyreEditor::Impl::showCurrentPreset() { presetBrowser->poll(); }
 
 void StarlyreEditor::Impl::openControllerPanel()
 {

@@ -7,6 +7,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/KeyboardPlay.h"
 #include "editor/MacroKnob.h"
+#include "editor/PresetBrowser.h"
 #include "editor/PluginEditor.h"
 #include "editor/StrumPlate.h"
 #include "instruments/ui/ControllerPanel.h"
@@ -66,7 +67,7 @@ public:
     starlyre::ui::StrumPlate strumPlate;
     std::array<std::unique_ptr<starlyre::ui::ChordButton>, starlyre::ui::chordButtonTypes * starlyre::ui::layout::chordColumns> chordButtons;
     std::array<std::unique_ptr<starlyre::ui::MacroKnob>, starlyre::ui::layout::knobCount> knobs;
-    juce::ComboBox presetBox;
+    starlyre::ui::PresetBox presetBox;
     juce::TextButton previousButton { "<" };
     juce::TextButton nextButton { ">" };
     juce::TextButton allOffButton { "ALL OFF" };
@@ -77,6 +78,8 @@ public:
     juce::ComboBox keyLayoutMenu;
     juce::TooltipWindow tooltips;
     starlyre::ui::KeyboardPlay keyboardPlay;
+    /** The preset box's lists, marker and actions; its questions show over the canvas. */
+    std::unique_ptr<starlyre::ui::PresetBrowser> presetBrowser;
     int lastStep = -1;
     int shownKeyLayout = -1;
     std::pair<float, float> shownChord { -1.0f, -1.0f };

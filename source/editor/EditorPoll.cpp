@@ -31,9 +31,9 @@ void StarlyreEditor::Impl::update()
     pollKeyboardMode();
     followKeyLayout();
 
-    // A preset changed by the host or a state restore shows up here without a second load.
-    if (presetBox.getSelectedItemIndex() != processor.getCurrentProgram())
-        showCurrentPreset();
+    // A preset changed by the host or a state restore shows up here without a second load, and
+    // so does the changed marker.
+    showCurrentPreset();
 }
 
 void StarlyreEditor::Impl::pollRhythm()

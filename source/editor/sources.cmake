@@ -16,4 +16,6 @@ set(STARLYRE_EDITOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/editor/ScreenReaderTitles.cpp
     ${STARLYRE_SOURCE_DIR}/editor/EditorPoll.cpp
     ${STARLYRE_SOURCE_DIR}/editor/PanelPainting.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/PresetBrowser.cpp
+    ${STARLYRE_SOURCE_DIR}/editor/PresetDialog.cpp
     ${STARLYRE_SOURCE_DIR}/editor/PluginEditor.cpp)

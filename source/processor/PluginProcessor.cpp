@@ -36,6 +36,7 @@ StarlyreProcessor::StarlyreProcessor()
 
     legacyApplied.store (isOn (starlyre::parameters::midiEnabled) ? 1 : 0);
     controllerMap.loadDefaultProfile();
+    rememberFactoryPreset (currentProgram.load()); // the defaults are the first preset's sound
 }
 
 StarlyreProcessor::~StarlyreProcessor() = default;

@@ -4,6 +4,7 @@
 #include "instruments/ControllerMap.h"
 #include "processor/NoteOutput.h"
 #include "processor/Parameters.h"
+#include "processor/PresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,6 +12,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 /** The instrument: parameters, the real-time block loop with its sample-accurate scheduler,
     performance actions, MIDI input, the rhythm machine, presets and state. */
@@ -81,6 +85,21 @@ public:
     void requestAllOff() noexcept { allOffRequested.store (true); }
 
     void loadPreset (int index);
+
+    // User presets, on the message thread. The host's programs stay the factory presets.
+    /** Applies a user preset as a factory preset is applied; the host's program stays as it was. */
+    void loadUserPreset (const starlyre::presets::UserPreset& preset);
+    /** The settings a user preset holds, as they are now, under this name. */
+    starlyre::presets::UserPreset currentSound (const juce::String& name) const;
+    /** The current sound was just saved under this name, which makes it the loaded preset. */
+    void presetSaved (const juce::String& name);
+    /** A user preset was renamed; the loaded one keeps following it. */
+    void presetRenamed (const juce::String& oldName, const juce::String& newName);
+    /** The loaded preset's name: the user preset's, or else the current program's. */
+    juce::String loadedPresetName() const;
+    bool userPresetLoaded() const;
+    /** True once a setting the loaded preset holds differs from it; setting it back clears it. */
+    bool presetChanged() const;
     juce::String getChordDescription() const;
 
     /** True when setStateInformation would restore this blob; anything else it ignores. */
@@ -88,6 +107,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
     instruments::ControllerMap controllerMap;
+    /** The user's preset folder; tests point it elsewhere. */
+    starlyre::presets::PresetStore presetStore;
 
     // Published for the editor.
     std::atomic<std::int32_t> activeRoot { -1 };
@@ -159,6 +180,22 @@ private:
     std::array<int, 4> currentChordTones() const noexcept;
     int stringNoteFor (int string) const noexcept;
     static int keyIndex (int channel, int key) noexcept { return (channel - 1) * 128 + key; }
+
+    /** What the loaded preset set, for the changed marker: a value for each setting it holds,
+        as its parameter stores it, and the user preset's name (empty for a factory preset). */
+    struct LoadedPreset
+    {
+        juce::String userName;
+        std::array<std::optional<float>, starlyre::parameters::count> values {};
+    };
+    void rememberLoaded (const juce::String& userName, const std::vector<std::pair<int, float>>& values);
+    void rememberFactoryPreset (int index);
+    std::optional<starlyre::presets::UserPreset> userPresetFromState (const juce::ValueTree& record) const;
+    juce::ValueTree userPresetRecord() const;
+
+    static inline const juce::Identifier userPresetTag { "UserPreset" };
+    LoadedPreset loaded;
+    juce::CriticalSection loadedLock; // the host may save state on a thread of its own
 
     std::atomic<std::int32_t> legacyApplied { 0 };
     std::atomic<bool> keyboardPlay { false };

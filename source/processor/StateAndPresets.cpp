@@ -132,7 +132,18 @@ void StarlyreProcessor::loadPreset (int index)
     set ("rhythmOn", 0.0f, true);
 
     currentProgram.store (index);
+    rememberFactoryPreset (index);
     resetRequested.store (true);
+}
+
+void StarlyreProcessor::rememberFactoryPreset (int index)
+{
+    using namespace starlyre::parameters;
+    const auto& preset = presets[(size_t) clampProgram (index)];
+    // The chord type and the rhythm switch are what is being played, not the sound.
+    rememberLoaded ({}, { { voice, (float) preset.voice }, { rhythm, (float) preset.rhythm }, { tone, preset.tone },
+                          { sustain, preset.sustain }, { space, preset.space }, { chordLevel, 0.3f },
+                          { harpLevel, 0.65f }, { drumLevel, 0.35f }, { bassLevel, 0.32f } });
 }
 
 void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
@@ -147,6 +158,8 @@ void StarlyreProcessor::getStateInformation (juce::MemoryBlock& destination)
     state.removeProperty (keyLayoutTag, nullptr);
     if (keyLayoutChoice() != 0)
         state.setProperty (keyLayoutTag, keyLayoutChoice(), nullptr);
+    if (const auto userPreset = userPresetRecord(); userPreset.isValid())
+        state.appendChild (userPreset, nullptr);
     state.appendChild (controllerMap.state(), nullptr);
 
     if (const auto xml = state.createXml())
@@ -164,6 +177,8 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
     // The mapping lives in the controller map, which saves its own record: a record left in
     // the parameters' state would go back to the host beside it, stale.
     removeChildrenNamed (tree, controllerMapTag);
+    const auto userPreset = userPresetFromState (tree.getChildWithName (userPresetTag));
+    removeChildrenNamed (tree, userPresetTag);
 
     if (! mapRecord.isValid())
     {
@@ -180,6 +195,18 @@ void StarlyreProcessor::setStateInformation (const void* data, int sizeInBytes)
     setKeyLayoutChoice ((int) juce::jlimit (0.0, mostKeyLayoutChoices,
                                             starlyre::parameters::finiteNumber (tree.getProperty (keyLayoutTag)).value_or (0.0)));
     parameters.replaceState (tree);
+
+    if (userPreset.has_value())
+    {
+        std::vector<std::pair<int, float>> values;
+        for (std::size_t i = 0; i < starlyre::presets::heldSettings.size(); ++i)
+            values.emplace_back (starlyre::parameters::indexOf (starlyre::presets::heldSettings[i].id), userPreset->values[i]);
+        rememberLoaded (userPreset->name, values);
+    }
+    else
+    {
+        rememberFactoryPreset (currentProgram.load());
+    }
 
     if (mapRecord.isValid())
     {

@@ -9,4 +9,7 @@ set(STARLYRE_PROCESSOR_SOURCES
     ${STARLYRE_SOURCE_DIR}/processor/RhythmPatterns.cpp
     ${STARLYRE_SOURCE_DIR}/processor/StateAndPresets.cpp
     ${STARLYRE_SOURCE_DIR}/processor/StateBlob.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/UserPreset.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/PresetStore.cpp
+    ${STARLYRE_SOURCE_DIR}/processor/UserPresetLoading.cpp
     ${STARLYRE_SOURCE_DIR}/processor/ControllerDispatch.cpp)

@@ -43,6 +43,11 @@ protected:
     }
 
     Harness harness;
+    // The window lists the person's own presets: here a folder that does not exist, so no
+    // preset saved on this machine changes what the tests see.
+    bool presetsIsolated = (harness.processor.presetStore = starlyre::presets::PresetStore (
+                                juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("starlyre-no-presets", "")),
+                            true);
     std::unique_ptr<StarlyreEditor> editor = std::make_unique<StarlyreEditor> (harness.processor);
 };
 } // namespace editor_test

@@ -1,7 +1,7 @@
 #pragma once
 
 // The fuzz targets' entry functions. libFuzzer calls one through LLVMFuzzerTestOneInput
-// (FuzzMain.cpp); the test suite calls all four on the committed inputs (ReplayTest.cpp).
+// (FuzzMain.cpp); the test suite calls all of them on the committed inputs (ReplayTest.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,8 @@ int profileInput (const std::uint8_t* data, std::size_t size);
 int midiInput (const std::uint8_t* data, std::size_t size);
 /** Bytes as messages and knob values for the controller map, with learns begun and cancelled. */
 int controllerInput (const std::uint8_t* data, std::size_t size);
+/** Bytes as a user preset file: read all-or-nothing, then written back. */
+int presetInput (const std::uint8_t* data, std::size_t size);
 
 /** A broken promise found by a target: says which and stops the process, as a crash would. */
 [[noreturn]] inline void fail (const char* what)

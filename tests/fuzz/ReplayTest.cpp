@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P (Targets, FuzzReplay,
                           testing::Values (Target { "state", starlyre::fuzz::stateInput },
                                            Target { "profile", starlyre::fuzz::profileInput },
                                            Target { "midi", starlyre::fuzz::midiInput },
-                                           Target { "controller", starlyre::fuzz::controllerInput }),
+                                           Target { "controller", starlyre::fuzz::controllerInput },
+                                           Target { "preset", starlyre::fuzz::presetInput }),
                           [] (const auto& instance) { return std::string (instance.param.name); });
 } // namespace

@@ -58,15 +58,6 @@ namespace
         return juce::Result::ok();
     }
 
-    juce::Result readPreset (const juce::String& text, RenderOptions& options)
-    {
-        const auto number = parseWholeNumber (text);
-        if (! number)
-            return fail ("--preset " + text + ": the preset is a number, 1 for the first");
-        options.preset = *number;
-        return juce::Result::ok();
-    }
-
     juce::Result readParameter (const juce::String& text, RenderOptions& options)
     {
         const int equals = text.indexOfChar ('=');
@@ -79,6 +70,20 @@ namespace
     juce::File fileFromArgument (const juce::String& text)
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    }
+
+    /** A number names a factory preset; anything else is a preset file. */
+    juce::Result readPreset (const juce::String& text, RenderOptions& options)
+    {
+        options.preset = parseWholeNumber (text);
+        options.presetFile = options.preset ? juce::File() : fileFromArgument (text);
+        return juce::Result::ok();
+    }
+
+    juce::Result readSavePreset (const juce::String& text, RenderOptions& options)
+    {
+        options.savePreset = fileFromArgument (text);
+        return juce::Result::ok();
     }
 
     using Reader = juce::Result (*) (const juce::String&, RenderOptions&);
@@ -111,7 +116,7 @@ namespace
         { "--preset", readPreset },     { "--state", readState },   { "--param", readParameter },
         { "--sample-rate", readSampleRate }, { "--block-size", readBlockSize }, { "--tail", readTail },
         { "--format", readFormat },     { "-o", readOutput },       { "--output", readOutput },
-        { "--midi-out", readMidiOut },
+        { "--midi-out", readMidiOut },  { "--save-preset", readSavePreset },
     };
 } // namespace
 
@@ -178,11 +183,13 @@ juce::String helpText (const juce::String& parameterTable)
                "Without a MIDI file it plays a built-in demo of about 20 seconds.\n"
                "\n"
                "Options:\n"
-               "  --preset N          start from factory preset N (1 to 6)\n"
+               "  --preset N|FILE     start from factory preset N (1 to 6) or from a preset file\n"
                "  --state FILE        start from a saved state: the file the standalone's \"Save current\n"
                "                      state\" writes, or the same XML as text\n"
                "  --param ID=VALUE    set a parameter (repeatable); applied after --state and --preset.\n"
                "                      Choices take an index or a name, switches 0/1 or off/on\n"
+               "  --save-preset FILE  write the starting point (after --state, --preset and --param) as a\n"
+               "                      preset file named after FILE, and render nothing\n"
                "  --sample-rate HZ    sample rate, ")
            + juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " (default 48000)\n"
            + "  --block-size N      samples per processing block, 1 to " + juce::String (largestBlockSize)

@@ -26,6 +26,8 @@ struct ParameterSetting
 struct RenderOptions
 {
     std::optional<int> preset; // as the user counts: 1 is the first preset
+    juce::File presetFile;     // a user preset file given to --preset instead of a number
+    juce::File savePreset;     // none: render; else write the starting point there as a preset
     juce::File stateFile;
     std::vector<ParameterSetting> parameters;
     int sampleRate = 48000;

@@ -1,6 +1,7 @@
 #include "StartingPoint.h"
 
 #include "instruments/SafeParsing.h"
+#include "PresetFileOptions.h"
 #include "processor/Parameters.h"
 
 namespace starlyre::render
@@ -60,7 +61,12 @@ juce::Result applyStartingPoint (StarlyreProcessor& processor, const RenderOptio
         if (auto result = loadStateFile (processor, options.stateFile); result.failed())
             return result;
 
-    if (options.preset || demo != nullptr)
+    if (options.presetFile != juce::File())
+    {
+        if (auto result = loadPresetFile (processor, options.presetFile); result.failed())
+            return result;
+    }
+    else if (options.preset || demo != nullptr)
         if (auto result = selectPreset (processor, options.preset.value_or (demo != nullptr ? demo->preset : 1));
             result.failed())
             return result;

@@ -7,8 +7,8 @@
 
 namespace starlyre::render
 {
-/** The instrument as a render starts: the state file, then the preset (the demo's unless one is
-    given), the demo's settings, then each --param. */
+/** The instrument as a render starts: the state file, then the preset (a preset file, a factory
+    preset, or else the demo's), the demo's settings, then each --param. */
 juce::Result applyStartingPoint (StarlyreProcessor& processor, const RenderOptions& options, const Demo* demo);
 
 /** Restores a saved state: the binary blob the standalone saves, or the same document as XML text. */

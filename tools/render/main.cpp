@@ -3,6 +3,7 @@
 #include "MidiFileOutput.h"
 #include "OutputTarget.h"
 #include "OfflineRenderer.h"
+#include "PresetFileOptions.h"
 #include "RenderOptions.h"
 #include "RenderOutputs.h"
 #include "RenderReport.h"
@@ -38,6 +39,17 @@ int run (const juce::StringArray& arguments)
     if (options.showHelp)
     {
         std::cout << helpText (parameterTable (processor)) << std::flush;
+        return 0;
+    }
+
+    if (options.savePreset != juce::File())
+    {
+        // The starting point as given: the demo's own settings are not part of it.
+        if (const auto result = applyStartingPoint (processor, options, nullptr); result.failed())
+            return failure (result.getErrorMessage());
+        if (const auto result = savePresetFile (processor, options.savePreset); result.failed())
+            return failure (result.getErrorMessage());
+        std::cout << "Wrote the preset " << options.savePreset.getFullPathName() << std::endl;
         return 0;
     }
 

@@ -12,6 +12,7 @@ set(STARLYRE_RENDER_TOOL_SOURCES
     ${STARLYRE_RENDER_DIR}/DemoPerformance.cpp
     ${STARLYRE_RENDER_DIR}/MidiFileOutput.cpp
     ${STARLYRE_RENDER_DIR}/OutputTarget.cpp
+    ${STARLYRE_RENDER_DIR}/PresetFileOptions.cpp
     ${STARLYRE_RENDER_DIR}/RenderOptions.cpp
     ${STARLYRE_RENDER_DIR}/RenderOutputs.cpp
     ${STARLYRE_RENDER_DIR}/RenderReport.cpp
