@@ -2,6 +2,7 @@
 // renders exactly what the processor renders directly.
 #include "HostedRendering.h"
 #include "Lv2Plugin.h"
+#include "PluginLocations.h"
 #include "StubProcessor.h"
 #include "processor/Parameters.h"
 
@@ -14,7 +15,7 @@ namespace
 std::unique_ptr<lv2_host::Plugin> loadBundle()
 {
     std::string error;
-    auto plugin = lv2_host::Plugin::load (STARLYRE_LV2_BUNDLE, STARLYRE_LV2_URI, error);
+    auto plugin = lv2_host::Plugin::load (lv2Bundle(), STARLYRE_LV2_URI, error);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
 }
