@@ -13,8 +13,10 @@ inline std::string pluginLocation (const char* variable, const char* built)
     return named != nullptr && *named != '\0' ? std::string (named) : std::string (built);
 }
 
+#ifdef STARLYRE_VST3_BUNDLE
 /** The VST3 bundle (on Windows the library inside it); STARLYRE_VST3_BUNDLE names another. */
 inline std::string vst3Bundle() { return pluginLocation ("STARLYRE_VST3_BUNDLE", STARLYRE_VST3_BUNDLE); }
+#endif
 
 #ifdef STARLYRE_LV2_BUNDLE
 /** The LV2 bundle's folder; STARLYRE_LV2_BUNDLE names another. */
