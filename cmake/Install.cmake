@@ -1,8 +1,8 @@
 # `cmake --install build` installs for the user who configured the build: the VST3 and LV2
 # bundles into their plug-in folders, the standalone (as `starlyre`) and `starlyre-render`
-# into ~/.local/bin, and a desktop entry for the standalone. With `--prefix DIR` (or a
-# CMAKE_INSTALL_PREFIX of its own) everything goes under DIR instead: DIR/lib/vst3,
-# DIR/lib/lv2, DIR/bin and DIR/share/applications.
+# into ~/.local/bin, a desktop entry for the standalone with its icon, and the two programs'
+# manual pages. With `--prefix DIR` (or a CMAKE_INSTALL_PREFIX of its own) everything goes
+# under DIR instead: DIR/lib/vst3, DIR/lib/lv2, DIR/bin and DIR/share.
 set(STARLYRE_USER_PREFIX "$ENV{HOME}/.local")
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
     set_property(CACHE CMAKE_INSTALL_PREFIX PROPERTY VALUE "${STARLYRE_USER_PREFIX}")
@@ -58,4 +58,11 @@ else()
         set(STARLYRE_EXECUTABLE \"\${CMAKE_INSTALL_PREFIX}/bin/starlyre\")
         configure_file(\"${CMAKE_SOURCE_DIR}/cmake/starlyre.desktop.in\" \"${desktop_entry}\" @ONLY)")
     install(FILES "${desktop_entry}" DESTINATION share/applications)
+    install(FILES "${CMAKE_SOURCE_DIR}/packaging/starlyre.svg" DESTINATION share/icons/hicolor/scalable/apps)
 endif()
+
+# The manual pages name the release they describe.
+foreach(program starlyre starlyre-render)
+    configure_file("${CMAKE_SOURCE_DIR}/packaging/${program}.1.in" "${CMAKE_BINARY_DIR}/man/${program}.1" @ONLY)
+    install(FILES "${CMAKE_BINARY_DIR}/man/${program}.1" DESTINATION share/man/man1)
+endforeach()

@@ -22,7 +22,7 @@ juce_add_plugin(Starlyre
     COMPANY_NAME "Kiv Instruments"
     COMPANY_WEBSITE "https://kivinstruments.example"
     BUNDLE_ID "com.kivinstruments.starlyre"
-    VERSION 1.1.0
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Kivi
     PLUGIN_CODE Stly
     IS_SYNTH TRUE

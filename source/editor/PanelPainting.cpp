@@ -3,6 +3,7 @@
 #include "editor/EditorImpl.h"
 
 #include "editor/Palette.h"
+#include "processor/Version.h"
 
 using namespace starlyre::ui;
 
@@ -36,6 +37,15 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> card)
     g.setColour (palette::outline);
     g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, card.getWidth() - 1.0f, card.getHeight() - 1.0f,
                             cardCorner, 1.0f);
+}
+
+/** The release, small in the bottom bar's corner, where a player checks which one they run. */
+void drawVersion (juce::Graphics& g)
+{
+    g.setColour (palette::mutedText);
+    g.setFont (font (9.0f, true));
+    g.drawText (juce::String ("VERSION ") + starlyre::version, layout::captionOver ({ layout::strumDownButton }).toFloat(),
+                juce::Justification::centredRight, true);
 }
 
 void drawCaptions (juce::Graphics& g, const std::vector<Caption>& group)
@@ -108,6 +118,7 @@ void StarlyreEditor::Impl::paintBackground (juce::Graphics& g) const
         drawCaptions (g, card.captions);
     }
     drawRule (g, (float) layout::knobRowsDivider(), 46.0f, 462.0f);
+    drawVersion (g);
 
     // The strum plate's wood, frame and bare strings, where the plate sits and as it clips.
     juce::Graphics::ScopedSaveState plateState (g);

@@ -2,6 +2,7 @@
 // them, show the instrument's identity and render what the processor renders directly.
 #include "FrameworkHosting.h"
 #include "processor/Parameters.h"
+#include "processor/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,10 @@ TEST_P (FrameworkHosted, ShowsTheInstrumentsIdentityParametersProgramsAndBuses)
     EXPECT_EQ (description.name, "Starlyre");
     EXPECT_EQ (description.manufacturerName, "Kiv Instruments");
     EXPECT_TRUE (description.isInstrument);
+    // The framework's LV2 hosting reads no version from a bundle (the bundle states it as lv2:minorVersion
+    // and lv2:microVersion); a VST3 host shows the version the plug-in reports.
+    if (format == Format::vst3)
+        EXPECT_EQ (description.version, starlyre::version);
 
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_TRUE (plugin->producesMidi());

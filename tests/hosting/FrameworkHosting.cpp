@@ -1,4 +1,5 @@
 #include "FrameworkHosting.h"
+#include "PluginLocations.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sam
     if (format == Format::vst3)
     {
         host = std::make_unique<juce::VST3PluginFormat>();
-        host->findAllTypesForFile (types, STARLYRE_VST3_BUNDLE);
+        host->findAllTypesForFile (types, vst3Bundle());
     }
 #if JUCE_PLUGINHOST_LV2
     else
     {
         // LV2 plug-ins are known by URI once the folder holding their bundle has been searched.
         host = std::make_unique<juce::LV2PluginFormat>();
-        host->searchPathsForPlugins (juce::FileSearchPath (juce::File (STARLYRE_LV2_BUNDLE).getParentDirectory().getFullPathName()),
+        host->searchPathsForPlugins (juce::FileSearchPath (juce::File (lv2Bundle()).getParentDirectory().getFullPathName()),
                                      false, false);
         host->findAllTypesForFile (types, STARLYRE_LV2_URI);
     }

@@ -3,6 +3,7 @@
 #include "HostedRendering.h"
 #include "BypassCheck.h"
 #include "Lv2Plugin.h"
+#include "PluginLocations.h"
 #include "StubProcessor.h"
 #include "processor/Parameters.h"
 
@@ -15,7 +16,7 @@ namespace
 std::unique_ptr<lv2_host::Plugin> loadBundle()
 {
     std::string error;
-    auto plugin = lv2_host::Plugin::load (STARLYRE_LV2_BUNDLE, STARLYRE_LV2_URI, error);
+    auto plugin = lv2_host::Plugin::load (lv2Bundle(), STARLYRE_LV2_URI, error);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
 }

@@ -3,6 +3,7 @@
 #include "MidiFileFixture.h"
 #include "ToolRun.h"
 #include "processor/PluginProcessor.h"
+#include "processor/Version.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -251,7 +252,17 @@ TEST (RenderTool, HelpDocumentsEveryOptionAndParameter)
     const auto run = runTool ({ "--help" }, false);
     ASSERT_EQ (run.exitCode, 0);
     for (const auto* option : { "--preset", "--state", "--param", "--sample-rate", "--block-size", "--tail",
-                                "--format", "-o, --output", "--midi-out", "--help", "MIDI-FILE", "root",
+                                "--format", "-o, --output", "--midi-out", "--help", "--version", "MIDI-FILE", "root",
                                 "midiEnabled", "midiOut" })
         EXPECT_TRUE (run.text.contains (option)) << option;
+}
+
+TEST (RenderTool, VersionIsTheReleaseTheBuildNames)
+{
+    for (const auto& arguments : { juce::StringArray { "--version" }, juce::StringArray { "--tail", "x", "--version" } })
+    {
+        const auto run = runTool (arguments, false);
+        EXPECT_EQ (run.exitCode, 0) << arguments.joinIntoString (" ");
+        EXPECT_EQ (run.text.trim(), juce::String ("starlyre-render ") + starlyre::version) << arguments.joinIntoString (" ");
+    }
 }

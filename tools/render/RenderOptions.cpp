@@ -205,6 +205,7 @@ juce::String helpText (const juce::String& parameterTable)
              "                      then harp (channel 1), chord pad (2), bass (3) and rhythm (10) tracks.\n"
              "                      It is written like the WAV, and the sound does not change.\n"
              "  -h, --help          this text\n"
+             "  --version           the instrument's version\n"
              "\n"
              "A progress bar shows on a terminal; a summary (length, peak, RMS, speed) ends the run.\n"
              "An error is one line on stderr and exit status 1; it leaves no output file behind, and an\n"

@@ -9,6 +9,7 @@
 #include "RenderReport.h"
 #include "StartingPoint.h"
 #include "WavFileOutput.h"
+#include "processor/Version.h"
 
 #include <atomic>
 #include <csignal>
@@ -31,6 +32,13 @@ int failure (const juce::String& message)
 
 int run (const juce::StringArray& arguments)
 {
+    // Answered before any other option is read, so that it works whatever else the line says.
+    if (arguments.contains ("--version"))
+    {
+        std::cout << "starlyre-render " << starlyre::version << std::endl;
+        return 0;
+    }
+
     RenderOptions options;
     if (const auto result = parseOptions (arguments, options); result.failed())
         return failure (result.getErrorMessage());

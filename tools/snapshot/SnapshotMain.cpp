@@ -1,5 +1,6 @@
-// starlyre-snapshot [--reference PICTURE] OUT-FOLDER: the window at 1x and 1.5x, mid-performance, and the controller
-// setup, as PNG files; with a reference, the 1x picture must match it pixel for pixel.
+// starlyre-snapshot [--reference PICTURE] OUT-FOLDER: the window at 1x and 1.5x, mid-performance, with the
+// computer keyboard's key hints, and the controller setup, as PNG files (docs/guide.md shows them); with a
+// reference, the 1x picture must match it pixel for pixel.
 #include "editor/EditorImpl.h"
 #include "processor/PluginProcessor.h"
 #include "instruments/ui/ControllerPanel.h"
@@ -12,12 +13,14 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-void render (StarlyreProcessor& processor, int blocks)
+void render (StarlyreProcessor& processor, int blocks, const juce::MidiBuffer& incoming = {})
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
     for (int i = 0; i < blocks; ++i)
+    {
+        juce::MidiBuffer midi (i == 0 ? incoming : juce::MidiBuffer());
         processor.processBlock (buffer, midi);
+    }
 }
 
 /** A chord chosen, the rhythm running and a string just plucked, as a player would leave it. */
@@ -30,9 +33,9 @@ void perform (StarlyreProcessor& processor)
     render (processor, 2);
 }
 
-bool save (juce::Component& component, const juce::File& file)
+bool save (juce::Component& component, const juce::File& file, juce::Rectangle<int> area = {})
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    const auto image = component.createComponentSnapshot (area.isEmpty() ? component.getLocalBounds() : area);
     file.deleteFile();
     juce::FileOutputStream out (file);
     const bool written = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
@@ -41,7 +44,8 @@ bool save (juce::Component& component, const juce::File& file)
 }
 
 /** The controller setup as the MIDI button opens it: a learn waiting while a pad's note clashes
-    with the keyboard, a knob on a relative encoder, and the help page. */
+    with the keyboard, a knob on a relative encoder, the help page, and the waiting row learned from
+    a pad's note as it arrives. */
 bool saveControllerSetup (StarlyreEditor& editor, StarlyreProcessor& processor, const juce::File& folder)
 {
     using Binding = instruments::ControllerMap::Binding;
@@ -64,7 +68,38 @@ bool saveControllerSetup (StarlyreEditor& editor, StarlyreProcessor& processor, 
     ok = save (*panel, folder.getChildFile ("controller-knobs.png")) && ok;
     panel->showTab (instruments::ui::ControllerPanel::helpTab);
     ok = save (*panel, folder.getChildFile ("controller-help.png")) && ok;
+
+    juce::MidiBuffer pad;
+    pad.addEvent (juce::MidiMessage::noteOn (10, 38, (juce::uint8) 100), 0);
+    render (processor, 1, pad);
+    panel->showTab (instruments::ui::ControllerPanel::actionsTab);
+    panel->refresh();
+    ok = save (*panel, folder.getChildFile ("controller-learned.png")) && ok;
     panel->close();
+    return ok;
+}
+/** Each part of the 1x window on its own, with a margin of the panel around it, for the guide. */
+bool saveParts (StarlyreEditor& editor, const juce::File& folder)
+{
+    namespace layout = starlyre::ui::layout;
+    constexpr int margin = 8;
+    bool ok = true;
+    for (const auto& [area, name] : { std::pair { layout::chordCard, "part-chords.png" },
+                                      std::pair { layout::soundCard, "part-sound.png" },
+                                      std::pair { layout::rhythmCard, "part-rhythm.png" },
+                                      std::pair { layout::strumPlate, "part-strum-plate.png" },
+                                      std::pair { layout::performanceStrip, "part-bottom-bar.png" } })
+        ok = save (editor, folder.getChildFile (name), area.expanded (margin)) && ok;
+    return ok;
+}
+
+/** The window playing from the computer keyboard: each chord button shows its key. */
+bool saveKeyboardHints (StarlyreEditor& editor, const juce::File& folder)
+{
+    auto& ui = editor.getImpl();
+    ui.setPlayingFromKeyboard (true);
+    const bool ok = save (editor, folder.getChildFile ("editor-keyboard.png"));
+    ui.setPlayingFromKeyboard (false);
     return ok;
 }
 } // namespace
@@ -96,6 +131,8 @@ int main (int argc, char** argv)
         editor.setSize (juce::roundToInt ((float) starlyre::ui::layout::designWidth * scale), juce::roundToInt ((float) starlyre::ui::layout::designHeight * scale));
         ok = save (editor, folder.getChildFile (name)) && ok;
     }
+    ok = saveParts (editor, folder) && ok;
+    ok = saveKeyboardHints (editor, folder) && ok;
     ok = saveControllerSetup (editor, processor, folder) && ok;
     if (checking)
         ok = matchesReference (folder.getChildFile ("editor-1x.png"), here.getChildFile (argv[2])) && ok;
