@@ -1,6 +1,8 @@
 // The standalone application: the framework's, with the window that plays through StandalonePlayer.
+#include "processor/Version.h"
 #include "standalone/StandaloneWindow.h"
 
+#include <iostream>
 #include <memory>
 
 namespace starlyre::standalone
@@ -22,12 +24,19 @@ public:
     }
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
-    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    const juce::String getApplicationVersion() override { return starlyre::version; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
-    void initialise (const juce::String&) override
+    void initialise (const juce::String& commandLine) override
     {
+        // Asked from a shell (or a package's check) which release it is, it answers without a window.
+        if (juce::StringArray::fromTokens (commandLine, true).contains ("--version"))
+        {
+            std::cout << getApplicationName() << " " << starlyre::version << std::endl;
+            quit();
+            return;
+        }
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
         mainWindow = std::make_unique<StandaloneWindow> (getApplicationName(), background, appProperties.getUserSettings());
         mainWindow->setVisible (true);
