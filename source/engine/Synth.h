@@ -135,7 +135,8 @@ private:
     /** Renders the sound as it would go on over the stop's fade into the stop tail, faded out, leaving the
         controls as they were. */
     void fadeOutCurrentSound() noexcept;
-    void addStopTail (float* left, float* right, int start, int count) noexcept;
+    int addStopTail (float* left, float* right, int start, int count) noexcept;
+    static void limitStopTailOverlap (float* left, float* right, int start, int count) noexcept;
     void renderSound (float* left, float* right, int start, int count, const ControlTargets& targets) noexcept;
     bool controlsSettled (const ControlTargets& targets) const noexcept;
     void stepControls (const ControlTargets& targets) noexcept;

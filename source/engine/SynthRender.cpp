@@ -57,11 +57,13 @@ void Synth::render (float* left, float* right, int start, int count, const Sound
         voiceCrossfade = 0.0f;
     }
 
-    addStopTail (left, right, start, count);
+    const int tailed = addStopTail (left, right, start, count);
     renderSound (left, right, start, count, targets);
+    limitStopTailOverlap (left, right, start, tailed);
 }
 
-void Synth::addStopTail (float* left, float* right, int start, int count) noexcept
+/** Adds what is left of a stop's fade; returns how many samples of the block it covered. */
+int Synth::addStopTail (float* left, float* right, int start, int count) noexcept
 {
     const int n = std::min (count, stopTail.end - stopTail.position);
     const float* tailLeft = stopTail.left.data() + stopTail.position;
@@ -77,6 +79,20 @@ void Synth::addStopTail (float* left, float* right, int start, int count) noexce
         right[start + i] += tailRight[i];
     }
     stopTail.position += n;
+    return n;
+}
+
+/** A sound started while a stop still fades out plays over the fading tail, each limited on its own:
+    their sum goes through the master limiter once more, which leaves everything below its bend as it
+    is, so the output keeps the limiter's ceiling. */
+void Synth::limitStopTailOverlap (float* left, float* right, int start, int count) noexcept
+{
+    for (int i = start; i < start + count; ++i)
+    {
+        left[i] = dsp::softClip (left[i]);
+        if (right != left)
+            right[i] = dsp::softClip (right[i]);
+    }
 }
 
 void Synth::renderSound (float* left, float* right, int start, int count, const ControlTargets& targets) noexcept
