@@ -146,11 +146,11 @@ void ChordButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     }
 
     // The play key sits under the root's name, which moves up to make room for it.
-    auto text = getLocalBounds();
-    g.drawText (label, text.withTrimmedBottom (10), juce::Justification::centred, true);
+    auto area = getLocalBounds();
+    g.drawText (label, area.withTrimmedBottom (10), juce::Justification::centred, true);
     g.setColour (lit ? palette::cream.withAlpha (0.8f) : palette::mutedText);
     g.setFont (font (9.0f, true));
-    g.drawText (keyHint, text.removeFromBottom (getHeight() / 2).withTrimmedBottom (6), juce::Justification::centredBottom,
+    g.drawText (keyHint, area.removeFromBottom (getHeight() / 2).withTrimmedBottom (6), juce::Justification::centredBottom,
                 false);
 }
 } // namespace starlyre::ui

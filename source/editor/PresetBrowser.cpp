@@ -225,7 +225,7 @@ void PresetBrowser::askToSave()
                  return save (name);
 
              ask ({ "Replace preset?", "There is already a preset named " + quoted (existing->name) + ". Replace it with the current sound?",
-                    "Replace", "Cancel" },
+                    "Replace", "Cancel", false, {} },
                   [this, name] (const juce::String&) { save (name); });
          });
 }
@@ -266,7 +266,7 @@ void PresetBrowser::askToDelete()
         return;
 
     const auto entry = userPresets[(size_t) place];
-    ask ({ "Delete preset?", "Delete " + quoted (entry.name) + " from your presets folder? This cannot be undone.", "Delete", "Cancel" },
+    ask ({ "Delete preset?", "Delete " + quoted (entry.name) + " from your presets folder? This cannot be undone.", "Delete", "Cancel", false, {} },
          [this, entry] (const juce::String&)
          {
              const auto removed = processor.presetStore.remove (entry);
@@ -326,7 +326,7 @@ void PresetBrowser::revealFolder()
 
 void PresetBrowser::tell (const juce::String& title, const juce::String& text)
 {
-    ask ({ title, text, "OK", {} }, nullptr);
+    ask ({ title, text, "OK", {}, false, {} }, nullptr);
 }
 
 void PresetBrowser::ask (const PresetDialog::Content& content, std::function<void (const juce::String& name)> onConfirm)

@@ -67,7 +67,9 @@ inline void checkBypass (const BypassRunner& run, double sampleRate, int blockSi
         const auto later = run (true, 62 + b);
         EXPECT_TRUE (later.sent.empty()) << "bypassed block " << b + 1 << " sent " << later.sent.size() << " messages";
         if (blockSize >= (int) std::ceil (0.01 * sampleRate))
+        {
             EXPECT_TRUE (std::all_of (later.left.begin(), later.left.end(), [] (float x) { return x == 0.0f; })) << "bypassed block " << b + 1;
+        }
     }
 }
 } // namespace hosting_test

@@ -93,8 +93,10 @@ TEST (StopsAndBypass, EveryStopFadesTheSoundOutWithoutAClick)
         EXPECT_LE (analysis::largestStep (left, stopBlock - 1, left.size()), ownStep) << "a step larger than the sound's own";
         const auto silentFrom = stopBlock + blockSize + (size_t) (starlyre::Synth::stopFadeSeconds * rate);
         if (event.silentAfter)
+        {
             EXPECT_TRUE (std::all_of (left.begin() + (std::ptrdiff_t) silentFrom, left.end(), [] (float x) { return x == 0.0f; }))
                 << "silent once the fade is over";
+        }
     }
 }
 
