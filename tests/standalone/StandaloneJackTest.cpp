@@ -4,6 +4,7 @@
 // comes out, and screenshots show what the window did.
 #include "ChildProcess.h"
 #include "JackRecorder.h"
+#include "SessionSetUp.h"
 #include "RecordingAnalysis.h"
 #include "ThreadTimes.h"
 #include "XScreen.h"
@@ -36,9 +37,6 @@ using starlyre::ui::StringGeometry;
 
 constexpr const char* windowTitle = "Starlyre";
 constexpr const char* jackClient = "Starlyre"; // the standalone's JACK client is named after the product
-constexpr int screenWidth = 1600, screenHeight = 1000;
-constexpr int sampleRate = 48000, period = 256;
-constexpr double startTimeout = 30.0;
 constexpr double recordingLimitSeconds = 30.0;
 
 constexpr int rootG = 7;
@@ -77,87 +75,6 @@ struct Session
 };
 
 const juce::File outputFolder { STARLYRE_SCREENSHOT_DIR };
-
-/** The session's own folder (settings, logs), removed however the session ends. Made before the
-    programs that write into it, so it goes after them. */
-struct TemporaryFolder
-{
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/starlyre-standalone-XXXXXX";
-        const char* made = mkdtemp (pattern);
-        path = made != nullptr ? made : "";
-    }
-    ~TemporaryFolder()
-    {
-        if (! path.empty())
-            juce::File (path).deleteRecursively();
-    }
-    TemporaryFolder (const TemporaryFolder&) = delete;
-    TemporaryFolder& operator= (const TemporaryFolder&) = delete;
-
-    std::string path;
-};
-
-bool installed (const std::string& program)
-{
-    const std::string path = getenv ("PATH") != nullptr ? getenv ("PATH") : "";
-    juce::StringArray folders;
-    folders.addTokens (path, ":", "");
-    for (const auto& folder : folders)
-        if (access ((folder + "/" + program).toRawUTF8(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-/** The standalone's settings: JACK as its audio device, the window at a known place. */
-void writeSettings (const std::string& home)
-{
-    const auto file = juce::File (home).getChildFile (".config/Starlyre.settings");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                        "  <VALUE name=\"audioSetup\">\n"
-                                        "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
-                                        "audioDeviceRate=\"")
-                          + juce::String (sampleRate) + "\" audioDeviceBufferSize=\"" + juce::String (period)
-                          + "\"/>\n  </VALUE>\n  <VALUE name=\"windowX\" val=\"40\"/>\n"
-                            "  <VALUE name=\"windowY\" val=\"40\"/>\n</PROPERTIES>\n");
-}
-
-/** Starts Xvfb on a free display and returns its name (":N"). */
-std::unique_ptr<ChildProcess> startXvfb (const std::string& folder, std::string& display, std::string& error)
-{
-    int pipeEnds[2];
-    if (pipe (pipeEnds) != 0)
-    {
-        error = "could not make a pipe for Xvfb";
-        return nullptr;
-    }
-    fcntl (pipeEnds[0], F_SETFD, FD_CLOEXEC);
-    auto xvfb = ChildProcess::start ({ { "Xvfb", "-displayfd", std::to_string (pipeEnds[1]), "-screen", "0",
-                                         std::to_string (screenWidth) + "x" + std::to_string (screenHeight) + "x24",
-                                         "-nolisten", "tcp" },
-                                       {},
-                                       folder + "/xvfb.log",
-                                       pipeEnds[1] },
-                                     error);
-    close (pipeEnds[1]);
-
-    // Xvfb writes the display number it took, then a newline, once it is ready for clients; the
-    // pipe stays open until the newline, since Xvfb gives up if it cannot write it.
-    std::string number;
-    pollfd ready { pipeEnds[0], POLLIN, 0 };
-    char c = 0;
-    while (xvfb != nullptr && number.find ('\n') == std::string::npos
-           && poll (&ready, 1, (int) (startTimeout * 1000)) == 1 && read (pipeEnds[0], &c, 1) == 1)
-        number += c;
-    if (number.find ('\n') != std::string::npos)
-        display = ":" + juce::String (number).trim().toStdString();
-    else if (xvfb != nullptr)
-        error = "Xvfb did not start: " + xvfb->logTail();
-    close (pipeEnds[0]);
-    return display.empty() ? nullptr : std::move (xvfb);
-}
 
 juce::Point<int> centreOf (juce::Rectangle<int> box) { return box.getCentre(); }
 
@@ -215,12 +132,11 @@ Session play()
 {
     Session session;
     auto& failure = session.failure;
-    for (const auto* program : { "Xvfb", "jackd" })
-        if (! installed (program))
-            return { std::string (program) + " is not installed: scripts/test installs it (Debian packages xvfb, jackd2)" };
+    if (const auto missing = missingProgram(); ! missing.empty())
+        return { missing };
 
     const TemporaryFolder scratch;
-    const auto& folder = scratch.path;
+    const auto& folder = scratch.path();
     if (folder.empty())
         return { "could not make a temporary folder" };
     writeSettings (folder);

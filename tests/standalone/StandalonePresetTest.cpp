@@ -4,6 +4,7 @@
 // shows that stepping back brings the saved sound again.
 #include "ChildProcess.h"
 #include "JackRecorder.h"
+#include "SessionSetUp.h"
 #include "XScreen.h"
 
 #include "editor/EditorLayout.h"
@@ -26,9 +27,6 @@ namespace layout = starlyre::ui::layout;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* windowTitle = "Starlyre";
-constexpr int screenWidth = 1600, screenHeight = 1000;
-constexpr int sampleRate = 48000, period = 256;
-constexpr double startTimeout = 30.0;
 constexpr const char* presetName = "loud";
 constexpr int chordKnob = 2, harpKnob = 3; // knob slots: tone, sustain, chord, harp, ...
 constexpr auto settle = std::chrono::milliseconds (600);
@@ -43,62 +41,6 @@ struct Session
     std::vector<double> chordTimes; // from the start of the recording: factory, saved, factory again, stepped back
     juce::String savedFile;
 };
-
-bool installed (const std::string& program)
-{
-    const std::string path = getenv ("PATH") != nullptr ? getenv ("PATH") : "";
-    juce::StringArray folders;
-    folders.addTokens (path, ":", "");
-    for (const auto& folder : folders)
-        if (access ((folder + "/" + program).toRawUTF8(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-void writeSettings (const std::string& home)
-{
-    const auto file = juce::File (home).getChildFile (".config/Starlyre.settings");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                        "  <VALUE name=\"audioSetup\">\n"
-                                        "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
-                                        "audioDeviceRate=\"")
-                          + juce::String (sampleRate) + "\" audioDeviceBufferSize=\"" + juce::String (period)
-                          + "\"/>\n  </VALUE>\n  <VALUE name=\"windowX\" val=\"40\"/>\n"
-                            "  <VALUE name=\"windowY\" val=\"40\"/>\n</PROPERTIES>\n");
-}
-
-std::unique_ptr<ChildProcess> startXvfb (const std::string& folder, std::string& display, std::string& error)
-{
-    int pipeEnds[2];
-    if (pipe (pipeEnds) != 0)
-    {
-        error = "could not make a pipe for Xvfb";
-        return nullptr;
-    }
-    fcntl (pipeEnds[0], F_SETFD, FD_CLOEXEC);
-    auto xvfb = ChildProcess::start ({ { "Xvfb", "-displayfd", std::to_string (pipeEnds[1]), "-screen", "0",
-                                         std::to_string (screenWidth) + "x" + std::to_string (screenHeight) + "x24",
-                                         "-nolisten", "tcp" },
-                                       {},
-                                       folder + "/xvfb.log",
-                                       pipeEnds[1] },
-                                     error);
-    close (pipeEnds[1]);
-
-    std::string number;
-    pollfd ready { pipeEnds[0], POLLIN, 0 };
-    char c = 0;
-    while (xvfb != nullptr && number.find ('\n') == std::string::npos
-           && poll (&ready, 1, (int) (startTimeout * 1000)) == 1 && read (pipeEnds[0], &c, 1) == 1)
-        number += c;
-    if (number.find ('\n') != std::string::npos)
-        display = ":" + juce::String (number).trim().toStdString();
-    else if (xvfb != nullptr)
-        error = "Xvfb did not start: " + xvfb->logTail();
-    close (pipeEnds[0]);
-    return display.empty() ? nullptr : std::move (xvfb);
-}
 
 void click (XScreen& screen, juce::Point<int> point)
 {
@@ -135,15 +77,13 @@ Session play()
 {
     Session session;
     auto& failure = session.failure;
-    for (const auto* program : { "Xvfb", "jackd" })
-        if (! installed (program))
-            return { std::string (program) + " is not installed: scripts/test installs it (Debian packages xvfb, jackd2)" };
+    if (const auto missing = missingProgram(); ! missing.empty())
+        return { missing };
 
-    char pattern[] = "/tmp/starlyre-presets-XXXXXX";
-    const char* made = mkdtemp (pattern);
-    if (made == nullptr)
+    const TemporaryFolder scratch;
+    const auto& folder = scratch.path();
+    if (folder.empty())
         return { "could not make a temporary folder" };
-    const std::string folder = made;
     writeSettings (folder);
     const std::string server = "starlyre-preset-test-" + std::to_string (getpid());
     const std::pair<std::string, std::string> jackEnvironment[] { { "JACK_DEFAULT_SERVER", server },
@@ -238,8 +178,6 @@ Session play()
     else if (saved.name != presetName)
         session.failure = "the preset was saved as " + saved.name.toStdString();
 
-    standalone.reset();
-    juce::File (folder).deleteRecursively();
     return session;
 }
 
