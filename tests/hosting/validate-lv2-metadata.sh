@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Validates the LV2 bundle's metadata against the LV2 specification's own schemas (Debian's
+# Validates the LV2 bundle's metadata against the LV2 schemas (Debian's
 # lv2-dev), as a validating host would: any error fails.
 set -euo pipefail
 bundle=$1
