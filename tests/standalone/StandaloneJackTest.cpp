@@ -35,8 +35,6 @@ namespace
 namespace layout = starlyre::ui::layout;
 using starlyre::ui::StringGeometry;
 
-constexpr const char* windowTitle = "Starlyre";
-constexpr const char* jackClient = "Starlyre"; // the standalone's JACK client is named after the product
 constexpr double recordingLimitSeconds = 30.0;
 
 constexpr int rootG = 7;
@@ -132,56 +130,13 @@ Session play()
 {
     Session session;
     auto& failure = session.failure;
-    if (const auto missing = missingProgram(); ! missing.empty())
-        return { missing };
-
-    const TemporaryFolder scratch;
-    const auto& folder = scratch.path();
-    if (folder.empty())
-        return { "could not make a temporary folder" };
-    writeSettings (folder);
-    const std::string server = "starlyre-test-" + std::to_string (getpid());
-    const std::pair<std::string, std::string> jackEnvironment[] { { "JACK_DEFAULT_SERVER", server },
-                                                                  { "JACK_NO_START_SERVER", "1" },
-                                                                  { "JACK_NO_AUDIO_RESERVATION", "1" } };
-    setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-
-    auto jack = ChildProcess::start ({ { "jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r",
-                                         std::to_string (sampleRate), "-p", std::to_string (period) },
-                                       { std::begin (jackEnvironment), std::end (jackEnvironment) },
-                                       folder + "/jackd.log" },
-                                     failure);
-    if (jack == nullptr)
+    RunningStandalone running;
+    if (! startStandalone ("starlyre-test-" + std::to_string (getpid()), recordingLimitSeconds, running, failure))
         return session;
-    auto recorder = JackRecorder::join (server, startTimeout, recordingLimitSeconds, failure);
-    if (recorder == nullptr)
-        return { failure + ": " + jack->logTail() };
-
-    std::string display;
-    auto xvfb = startXvfb (folder, display, failure);
-    if (xvfb == nullptr)
-        return session;
-    auto screen = XScreen::open (display, failure);
-    if (screen == nullptr)
-        return session;
-
-    std::vector<std::pair<std::string, std::string>> environment { std::begin (jackEnvironment), std::end (jackEnvironment) };
-    environment.emplace_back ("DISPLAY", display);
-    environment.emplace_back ("HOME", folder);
-    auto standalone = ChildProcess::start ({ { STARLYRE_STANDALONE }, environment, folder + "/standalone.log" }, failure);
-    if (standalone == nullptr)
-        return session;
-
-    const auto window = screen->waitForWindow (windowTitle, startTimeout);
-    if (! window)
-        return { "the standalone's window did not show: " + standalone->logTail() };
-    if (! recorder->listenTo (jackClient, startTimeout, failure))
-        return { failure + ": " + standalone->logTail() };
-
-    // The editor sits at the window's design size inside the framework's border and title bar.
-    const int border = (window->getWidth() - layout::designWidth) / 2;
-    const int titleBar = window->getHeight() - layout::designHeight - 2 * border;
-    session.editorOrigin = window->getPosition() + juce::Point<int> (border, border + titleBar);
+    auto& screen = running.screen;
+    auto& recorder = running.recorder;
+    auto& standalone = running.standalone;
+    session.editorOrigin = running.editorOrigin;
     const auto onScreen = [&] (juce::Rectangle<int> box) { return box + session.editorOrigin; };
 
     // Let the window settle and the meter rest before the first picture.
